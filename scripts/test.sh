@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+# the full build, then the engine suites again under AddressSanitizer and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+generator=()
+command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+
+bash scripts/install-deps.sh test
+command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+
+echo "== Release build"
+cmake -S . -B build/release "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/release --parallel "$jobs"
+
+echo "== Sanitizer build (engine and tools)"
+cmake -S . -B build/sanitize "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
+      -DQ8M_SANITIZE=ON -DQ8M_BUILD_PLUGIN=OFF -DQ8M_BUILD_BENCH=OFF
+cmake --build build/sanitize --parallel "$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+echo "== Sanitizer tests"
+ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs"
+
+if [ -x build/release/tests/fuzz/run-fuzzers.sh ]; then
+    echo "== Fuzzing"
+    build/release/tests/fuzz/run-fuzzers.sh
+fi
+
+echo "== Tests"
+ctest --test-dir build/release --output-on-failure --parallel "$jobs"
