@@ -44,14 +44,19 @@ bool cLog::isEnabled(int level) const
 
 void cLog::print(int level, const char* format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    vprint(level, format, args);
+    va_end(args);
+}
+
+void cLog::vprint(int level, const char* format, va_list args)
+{
     if (!isEnabled(level))
         return;
 
     char message[256];
-    va_list args;
-    va_start(args, format);
     std::vsnprintf(message, sizeof(message), format, args);
-    va_end(args);
 
     if (level == kPlain)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 
 // The process-wide logger: one line per message on standard error.
@@ -25,6 +26,8 @@ public:
         __attribute__((format(printf, 3, 4)))
 #endif
         ;
+
+    void vprint(int level, const char* format, va_list args);
 
     void enableLevel(int level, bool on);
 

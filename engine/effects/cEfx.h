@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string>
+
+// Descriptor of one effect parameter: its place in the type's table, its range in the
+// integer units that setParameter takes, and the value a newly chosen type starts with.
+class cEfxPrm
+{
+public:
+    cEfxPrm(int index, int minimum, int maximum, int defaultValue, const char* name, int auxiliary = 0);
+    virtual ~cEfxPrm() = default;
+
+    int getIndex() const { return m_index; }
+    int getMinimum() const { return m_minimum; }
+    int getMaximum() const { return m_maximum; }
+    int getDefault() const { return m_default; }
+    const char* getName() const { return m_name; }
+    // Carried as given by the table; nothing in the engine reads it.
+    int getAuxiliary() const { return m_auxiliary; }
+    // The default, as the constructor stores it; never updated by parameter changes.
+    int getValue() const { return m_value; }
+
+    // value limited to minimum..maximum (integer comparisons): the first step of every setParameter.
+    int clamp(int value) const;
+
+private:
+    int m_index;
+    int m_minimum;
+    int m_maximum;
+    int m_default;
+    const char* m_name;
+    int m_auxiliary;
+    int m_value;
+};
+
+// Base of the insert effect types that an effect slot runs on a stereo stream of blocks.
+// Calling order: init once, reset before the first process, then setParameter and
+// process interleaved (never at the same time), close, delete.
+class cEfx
+{
+public:
+    cEfx();
+    virtual ~cEfx();
+
+    virtual bool usesInputFade();
+    // Fixed start values; the table defaults arrive later as parameter changes from the owner.
+    virtual void init() = 0;
+    // Back to silence: delay memories, filter states, LFO phases and ramps; parameters stay.
+    virtual void reset() = 0;
+    virtual void close() = 0;
+    // Renders frames stereo samples (nothing for frames <= 0). Inputs and outputs may be the same arrays.
+    virtual void process(const float* inL, const float* inR, float* outL, float* outR, int frames) = 0;
+    // Clamps, converts, logs and applies one parameter; an index outside the type's table is ignored.
+    virtual void setParameter(int index, int value) = 0;
+    // Seconds the effect keeps sounding after its input fell silent.
+    virtual float getTailTime();
+
+    void setName(const std::string& name);
+    const std::string& getName() const { return m_name; }
+
+protected:
+    // The INFO line of a parameter change; each format begins with "EFX_PRM_".
+    static void logParameter(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 1, 2)))
+#endif
+        ;
+
+private:
+    std::string m_name;
+};
