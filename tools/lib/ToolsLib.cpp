@@ -1,1 +1,0 @@
-// Translation unit that keeps the tools library non-empty.
