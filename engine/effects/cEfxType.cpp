@@ -1,5 +1,6 @@
 #include "effects/cEfxType.h"
 
+#include "effects/cEfxEpTremolo.h"
 #include "effects/cEfxThru.h"
 
 #include <cstddef>
@@ -318,7 +319,7 @@ struct cEfxTypeEntry
 // By type number. A type whose processing is not built yet runs as thru.
 constexpr cEfxTypeEntry kTypes[cEfxType::kTypeCount] = {
     { make<cEfxThru>, noPrms },             // 0 "THRU"
-    { make<cEfxThru>, epTremoloPrms },      // 1 "EP.TREMOLO"
+    { make<cEfxEpTremolo>, epTremoloPrms }, // 1 "EP.TREMOLO"
     { make<cEfxThru>, equalizerPrms },      // 2 "STEREO EQUALIZER"
     { make<cEfxThru>, vibratoPrms },        // 3 "STEREO VIBRATO"
     { make<cEfxThru>, flangerPrms },        // 4 "STEREO FLANGER"

@@ -179,7 +179,7 @@ const std::vector<ExpectedType>& expectedCatalogue()
 
 // What create (type) makes: the engine name of each type once its processing is built, thru until then.
 constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
-    "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU",
+    "THRU", "EP.TREMOLO", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU",
     "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU",
 };
 
