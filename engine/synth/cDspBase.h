@@ -126,6 +126,10 @@ public:
     std::uint32_t getSilentBlocks() const { return m_silentBlocks; }
     std::uint32_t getTailCountdown() const { return m_tailCountdown; }
 
+    // A shared host serves several instrument models; none of them stops or deletes it.
+    bool isShared() const { return m_shared; }
+    void setShared(bool shared) { m_shared = shared; }
+
 protected:
     std::uint32_t m_state = kRunning;
     std::string m_name = "Effect";
@@ -139,6 +143,7 @@ protected:
     std::uint32_t m_tailCountdown = 0;
     std::uint32_t m_silentBlocks = 0;
     bool m_finished = false;
+    bool m_shared = false;
     cDspBusLine m_sourceBus[2];
 
 private:
