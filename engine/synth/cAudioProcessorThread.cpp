@@ -68,7 +68,13 @@ cAudioProcessorThread::cAudioProcessorThread()
     m_cpuLoad = 0.0;
 }
 
-cAudioProcessorThread::~cAudioProcessorThread() = default;
+cAudioProcessorThread::~cAudioProcessorThread()
+{
+    // Units whose add message is still queued already belong to the renderer: take them
+    // into the effects list, which deletes what it holds.
+    m_messages.commit();
+    m_messages.dispatch();
+}
 
 int cAudioProcessorThread::process(float* const* outputs, int frames)
 {

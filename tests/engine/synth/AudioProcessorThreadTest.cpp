@@ -517,6 +517,20 @@ TEST(AudioProcessorThread, TeardownDeletesEffectUnitsButNotVoices)
     EXPECT_EQ(voice.getJobIndex(), -1);
 }
 
+TEST(AudioProcessorThread, TeardownDeletesUnitsWhoseAddIsStillQueued)
+{
+    bool committedDeleted = false;
+    bool uncommittedDeleted = false;
+    {
+        auto engine = makeEngine();
+        ASSERT_EQ(engine->addEffect(new SendingEffect(&committedDeleted)), 0);
+        engine->commit();
+        ASSERT_EQ(engine->addEffect(new SendingEffect(&uncommittedDeleted)), 0);
+    }
+    EXPECT_TRUE(committedDeleted);
+    EXPECT_TRUE(uncommittedDeleted);
+}
+
 TEST(AudioProcessorThread, CpuLoadStaysAtZeroWhileTheClockStandsStill)
 {
     cCurTime::setManual(true);
