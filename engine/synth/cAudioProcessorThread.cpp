@@ -71,7 +71,9 @@ cAudioProcessorThread::cAudioProcessorThread()
 cAudioProcessorThread::~cAudioProcessorThread()
 {
     // Units whose add message is still queued already belong to the renderer: take them
-    // into the effects list, which deletes what it holds.
+    // into the effects list, which deletes what it holds. Voices are their factory's and
+    // may be gone already, so their messages are dropped.
+    m_tearingDown = true;
     m_messages.commit();
     m_messages.dispatch();
 }
@@ -209,17 +211,23 @@ std::uint32_t cAudioProcessorThread::commit()
 
 void cAudioProcessorThread::onAddVoice(cDspVoice* voice)
 {
+    if (m_tearingDown)
+        return;
     if (m_polyphony.add(voice) == 0)
         voice->reset();
 }
 
 void cAudioProcessorThread::onRemoveVoice(cDspVoice* voice)
 {
+    if (m_tearingDown)
+        return;
     m_polyphony.remove(voice);
 }
 
 void cAudioProcessorThread::onReleaseVoice(cDspVoice* voice)
 {
+    if (m_tearingDown)
+        return;
     cLog* log = cLog::getInstance();
     if (voice == nullptr)
     {

@@ -99,6 +99,7 @@ private:
     void updateCpuLoad(double startSeconds);
 
     cAudioMessageFifo m_messages;
+    bool m_tearingDown = false;
     cDspMixerBuffer m_mixerBuffer;
     cDspMixerLine m_mixerLine;
     cDspEffectReverb* m_masterReverb = nullptr;

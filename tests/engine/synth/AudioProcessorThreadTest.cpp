@@ -523,6 +523,11 @@ TEST(AudioProcessorThread, TeardownDeletesUnitsWhoseAddIsStillQueued)
     bool uncommittedDeleted = false;
     {
         auto engine = makeEngine();
+        // A queued voice of a factory that is already gone is never touched.
+        {
+            ConstantVoice gone;
+            engine->addVoice(&gone);
+        }
         ASSERT_EQ(engine->addEffect(new SendingEffect(&committedDeleted)), 0);
         engine->commit();
         ASSERT_EQ(engine->addEffect(new SendingEffect(&uncommittedDeleted)), 0);
