@@ -1,0 +1,30 @@
+#pragma once
+
+#include "instruments/cPluginComponent.h"
+#include "instruments/cPluginComponentKeyed.h"
+
+#include <cstdint>
+#include <vector>
+
+// What the components that play one-shot layers (noises, undersound) share: their model,
+// the switch of an assigned control and the start of a key's zones as voices.
+class cPluginComponentOneShot : public cPluginComponent
+{
+public:
+    void connect(cPluginBase* plugin) override { m_plugin = plugin; }
+
+protected:
+    // Engine time in ms, wrapping as an unsigned 32-bit count.
+    static std::uint32_t now();
+
+    // False when a control is assigned to the component's function (controller 106-111; -1
+    // none) and stands at 0; a number of 128 or more switches it off as well.
+    bool isControlOn(int controller) const;
+
+    // Starts a voice for every zone of (preset, key, velocity, tag); a one-shot voice plays its
+    // sample out without waiting for a release. Each started voice is appended to started when
+    // given. The number of voices started; 0 without a preset.
+    int startZones(int key, int velocity, int tag, bool oneShot, std::vector<cPluginVoiceRef>* started = nullptr);
+
+    cPluginBase* m_plugin = nullptr;
+};

@@ -1,0 +1,105 @@
+// Feeds mutated and truncated sound banks to the bank loader, plain and as scrambled containers.
+#include "sound/cXZoneIterator.h"
+#include "sound/cXfont.h"
+#include "synth/cLog.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+namespace
+{
+std::string g_plainPath;
+std::string g_containerPath;
+
+constexpr char kContainerMagic[] = "QVSF";
+constexpr int kProbeKeys[] = { 0, 60, 127 };
+
+bool writeFile(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = size == 0 || std::fwrite(data, size, 1, file) == 1;
+    return std::fclose(file) == 0 && written;
+}
+
+void removeFiles()
+{
+    std::remove(g_plainPath.c_str());
+    std::remove(g_containerPath.c_str());
+}
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// What the synth relies on in a loaded font: every zone links what it plays, and every sample
+// point a voice may read lies inside the sample words.
+void checkFont(const cXfont& font)
+{
+    const cXSampleData& data = font.m_sampleData;
+    require((data.m_count == 0) == (data.m_samples == nullptr));
+    for (int i = 0; i < font.m_instrumentList.getCount(); ++i)
+    {
+        const cXInstrument* instrument = font.m_instrumentList.get(i);
+        for (int z = 0; z < instrument->m_zoneList.getCount(); ++z)
+        {
+            const cXSample* sample = instrument->m_zoneList.get(z)->m_sample;
+            require(sample != nullptr && sample->m_sampleData == &data);
+            require(static_cast<std::uint64_t>(sample->m_start) + sample->m_end <= data.m_count);
+            require(sample->m_loopStart <= sample->m_loopEnd && sample->m_loopEnd <= sample->m_end);
+        }
+    }
+    for (int p = 0; p < font.m_presetList.getCount(); ++p)
+    {
+        const cXPreset* preset = font.m_presetList.get(p);
+        for (int z = 0; z < preset->m_zoneList.getCount(); ++z)
+            require(preset->m_zoneList.get(z)->m_instrument != nullptr);
+
+        // A note-on's road through the zones.
+        for (int key : kProbeKeys)
+        {
+            cXZoneIterator iterator(preset, key, 100, 0);
+            cXVoiceZone zone;
+            for (iterator.begin(); !iterator.isEnd(); iterator.next())
+            {
+                iterator.getVoiceZone(zone);
+                require(zone.m_sample != nullptr);
+            }
+        }
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    const char* folder = std::getenv("TMPDIR");
+    const std::string base = std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") + "/q8m-fuzz-font-"
+        + std::to_string(static_cast<long>(getpid()));
+    g_plainPath = base + ".sf2";
+    g_containerPath = base + ".qvs";
+    std::atexit(removeFiles);
+    // Every log line is formatted (run with -close_fd_mask=2 to keep them off the terminal).
+    for (int level = cLog::kInfo; level <= cLog::kError; ++level)
+        cLog::getInstance()->enableLevel(level, true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const bool container = size >= 4 && std::memcmp(data, kContainerMagic, 4) == 0;
+    const std::string& path = container ? g_containerPath : g_plainPath;
+    if (!writeFile(path, data, size))
+        return 0;
+    cXfont font;
+    if (font.load(path) == 0)
+        checkFont(font);
+    return 0;
+}
