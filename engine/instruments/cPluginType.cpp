@@ -1,5 +1,6 @@
 #include "instruments/cPluginType.h"
 
+#include "instruments/cPluginElettricPiano.h"
 #include "instruments/cPluginMute.h"
 #include "instruments/cPluginStandard.h"
 
@@ -43,7 +44,7 @@ cPluginInterface* cPluginType::create(int type)
     case kPluginTypePiano:
         return new cPluginMute();
     case kPluginTypeElettricPiano:
-        return new cPluginMute();
+        return new cPluginElettricPiano();
     case kPluginTypeOrgan:
         return new cPluginMute();
     case kPluginTypeHarpsichord:
