@@ -1,17 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the default data folder need.
+# Installs the Debian packages that are missing.
 # Usage: scripts/install-deps.sh [test|run]
+#   test  everything scripts/test.sh needs: the build, the test suites, the sanitizer and fuzz
+#         builds, the editor tests under a virtual display (the default)
+#   run   what scripts/run.sh needs: the build (same configuration as the test build), the
+#         General MIDI banks the default data folder is made from, and a virtual display for
+#         a check without a screen
 set -euo pipefail
 
 mode=${1:-test}
-packages=(build-essential cmake pkg-config ninja-build clang libclang-rt-14-dev
-          nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-          juce-modules-source fst-dev
-          libcurl4-openssl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-          libfreetype-dev libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
-          libfontconfig1-dev libgl-dev
-          timgm6mb-soundfont fluid-soundfont-gm
-          xvfb xauth imagemagick)
+
+# The release tree configures the test suites and benchmarks too, so both modes need their headers.
+build=(build-essential cmake pkg-config ninja-build
+       nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+       juce-modules-source fst-dev
+       libcurl4-openssl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+       libfreetype-dev libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+       libfontconfig1-dev libgl-dev)
+banks=(timgm6mb-soundfont fluid-soundfont-gm)
+display=(xvfb xauth)
+
+case "$mode" in
+    test) packages=("${build[@]}" "${banks[@]}" "${display[@]}" clang libclang-rt-14-dev imagemagick) ;;
+    run) packages=("${build[@]}" "${banks[@]}" "${display[@]}" fonts-dejavu-core) ;;
+    *)
+        echo "usage: $0 [test|run]" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

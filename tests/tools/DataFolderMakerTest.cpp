@@ -1,0 +1,285 @@
+#include "DataFolderMaker.h"
+
+#include "ToolsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+// The default data folder, made from Debian's General MIDI banks and read back through the
+// engine's own readers.
+namespace
+{
+constexpr int kElectricPianoType = 2;
+constexpr int kStandardType = 0;
+// Effect list ids of the three blocks' type and switch.
+constexpr int kEffectTypeId[3] = { 0, 200, 400 };
+
+bool debianBanksInstalled()
+{
+    const DataFolderMaker::Sources sources = DataFolderMaker::Sources::debian();
+    return sources.m_fluid.existsAsFile() && sources.m_timGm.existsAsFile();
+}
+
+int runTool(const std::vector<std::string>& arguments, std::string* out = nullptr, std::string* err = nullptr)
+{
+    std::ostringstream outText;
+    std::ostringstream errText;
+    const int status = DataFolderMaker::run(arguments, outText, errText);
+    if (out != nullptr)
+        *out = outText.str();
+    if (err != nullptr)
+        *err = errText.str();
+    return status;
+}
+
+std::string pathOf(const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+// One folder made for the whole suite: making it reads both source banks.
+class DataFolderMakerTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!debianBanksInstalled())
+            return;
+        s_folder = std::make_unique<ToolFolder>();
+        std::ostringstream log;
+        std::string error;
+        s_made = DataFolderMaker::make(s_folder->folder(), DataFolderMaker::Sources::debian(), log, error);
+        s_error = error;
+    }
+
+    static void TearDownTestSuite() { s_folder.reset(); }
+
+    void SetUp() override
+    {
+        if (!debianBanksInstalled())
+            GTEST_SKIP() << "fluid-soundfont-gm and timgm6mb-soundfont are not installed";
+        ASSERT_TRUE(s_made) << s_error;
+        ASSERT_EQ(m_list.load(soundFolder().getChildFile("sound_list.qvl")), 0);
+    }
+
+    static juce::File soundFolder() { return s_folder->folder().getChildFile("Sound"); }
+    static juce::File presetFolder() { return s_folder->folder().getChildFile("Preset"); }
+
+    std::unique_ptr<cXfont> loadBankOf(const cSoundInfo::cToneInfo& tone) const
+    {
+        for (const cSoundInfo::cSoundfontInfo& font : m_list.m_soundfonts)
+            if (font.m_filename == tone.m_soundfont)
+                return loadFont(soundFolder().getChildFile(font.m_filename), font.m_block);
+        return nullptr;
+    }
+
+    static std::unique_ptr<ToolFolder> s_folder;
+    static bool s_made;
+    static std::string s_error;
+    cSoundInfo m_list;
+};
+
+std::unique_ptr<ToolFolder> DataFolderMakerTest::s_folder;
+bool DataFolderMakerTest::s_made = false;
+std::string DataFolderMakerTest::s_error;
+
+TEST_F(DataFolderMakerTest, TheSoundListNamesRealPianoAndOrganTonesAndTheirBanks)
+{
+    EXPECT_EQ(m_list.m_version, "1.0");
+    EXPECT_EQ(m_list.m_plugin, "Q8M Electric Piano");
+
+    std::set<int> blocks;
+    for (const cSoundInfo::cSoundfontInfo& font : m_list.m_soundfonts)
+    {
+        EXPECT_EQ(font.m_filename.find_first_of("/\\"), std::string::npos) << font.m_filename;
+        EXPECT_TRUE(soundFolder().getChildFile(font.m_filename).existsAsFile()) << font.m_filename;
+        blocks.insert(font.m_block);
+    }
+    EXPECT_EQ(blocks.size(), m_list.m_soundfonts.size());
+
+    // Ids are the tone's row, names as the tool writes them.
+    const std::vector<std::pair<int, std::string>> named = {
+        { 0, "Tine EP" }, { 1, "FM EP" }, { 7, "Grand Piano" }, { 11, "Drawbar Organ" }, { 14, "Church Organ" },
+    };
+    for (const auto& [id, name] : named)
+    {
+        ASSERT_LT(static_cast<std::size_t>(id), m_list.m_tones.size());
+        EXPECT_EQ(m_list.m_tones[static_cast<std::size_t>(id)].m_name, name);
+    }
+    std::map<std::string, int> groups;
+    for (std::size_t i = 0; i < m_list.m_tones.size(); ++i)
+    {
+        EXPECT_EQ(m_list.m_tones[i].m_id, i);
+        ++groups[m_list.m_tones[i].m_group];
+    }
+    EXPECT_EQ(groups, (std::map<std::string, int> { { "Electric Piano", 7 }, { "Piano", 4 }, { "Organ", 7 } }));
+
+    const cSoundInfo written = DataFolderMaker::soundList();
+    ASSERT_EQ(m_list.m_tones.size(), written.m_tones.size());
+    for (std::size_t i = 0; i < written.m_tones.size(); ++i)
+    {
+        EXPECT_EQ(m_list.m_tones[i].m_name, written.m_tones[i].m_name);
+        EXPECT_EQ(m_list.m_tones[i].m_soundfont, written.m_tones[i].m_soundfont);
+        EXPECT_EQ(m_list.m_tones[i].m_effects[0].m_type, written.m_tones[i].m_effects[0].m_type);
+    }
+}
+
+TEST_F(DataFolderMakerTest, EveryBankLoadsAndEveryToneSelectsAPresetOfItsInstrumentType)
+{
+    for (const cSoundInfo::cSoundfontInfo& font : m_list.m_soundfonts)
+    {
+        cXfont bank;
+        bank.m_block = font.m_block;
+        EXPECT_EQ(bank.load(pathOf(soundFolder().getChildFile(font.m_filename))), 0) << font.m_filename;
+    }
+
+    for (const cSoundInfo::cToneInfo& tone : m_list.m_tones)
+    {
+        SCOPED_TRACE(tone.m_name);
+        const std::unique_ptr<cXfont> bank = loadBankOf(tone);
+        ASSERT_NE(bank, nullptr);
+        const cXPreset* preset = presetAt(*bank, tone.m_pc, tone.m_cc00, tone.m_cc32);
+        ASSERT_NE(preset, nullptr);
+        EXPECT_EQ(preset->getPluginType(), tone.m_group == "Electric Piano" ? kElectricPianoType : kStandardType);
+        EXPECT_EQ(tone.m_name.rfind(preset->m_name, 0), 0u) << preset->m_name;
+
+        // The bank's effect settings are those the sound list shows.
+        const std::map<int, int> effects = effectListOf(*preset);
+        for (int block = 0; block < 3; ++block)
+        {
+            EXPECT_EQ(effects.at(kEffectTypeId[block]), tone.m_effects[static_cast<std::size_t>(block)].m_type);
+            EXPECT_EQ(effects.at(kEffectTypeId[block] + 1), tone.m_effects[static_cast<std::size_t>(block)].m_switch);
+        }
+    }
+    EXPECT_EQ(m_list.m_tones[0].m_effects[0].m_type, 1); // the first tine piano through the EP tremolo
+}
+
+TEST_F(DataFolderMakerTest, EveryToneSoundsAsItsGeneralMidiPreset)
+{
+    const DataFolderMaker::Sources sources = DataFolderMaker::Sources::debian();
+    const std::vector<DataFolderMaker::ToneOrigin> origins = DataFolderMaker::toneOrigins(sources);
+    ASSERT_EQ(origins.size(), m_list.m_tones.size());
+
+    // One source bank in memory at a time.
+    for (const juce::File& source : { sources.m_fluid, sources.m_timGm })
+    {
+        const std::unique_ptr<cXfont> general = loadFont(source);
+        ASSERT_NE(general, nullptr);
+        for (std::size_t i = 0; i < origins.size(); ++i)
+        {
+            if (origins[i].m_source != source)
+                continue;
+            const cSoundInfo::cToneInfo& tone = m_list.m_tones[i];
+            const std::unique_ptr<cXfont> bank = loadBankOf(tone);
+            ASSERT_NE(bank, nullptr);
+            const cXPreset* from = presetAt(*general, origins[i].m_program, origins[i].m_bank, 0);
+            ASSERT_NE(from, nullptr) << tone.m_name;
+            expectSameSound(*from, *presetAt(*bank, tone.m_pc, tone.m_cc00, tone.m_cc32));
+        }
+    }
+}
+
+TEST_F(DataFolderMakerTest, EveryToneHasAFactoryPresetThatSelectsItWithItsEffects)
+{
+    const juce::var database = juce::JSON::parse(presetFolder().getChildFile("presets.qvdb"));
+    const juce::Array<juce::var>* presets = database["presets"].getArray();
+    ASSERT_NE(presets, nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(presets->size()), m_list.m_tones.size());
+
+    for (std::size_t i = 0; i < m_list.m_tones.size(); ++i)
+    {
+        const cSoundInfo::cToneInfo& tone = m_list.m_tones[i];
+        const juce::var& record = presets->getReference(static_cast<int>(i));
+        SCOPED_TRACE(tone.m_name);
+        EXPECT_EQ(record["name"].toString().toStdString(), tone.m_name);
+        EXPECT_EQ(record["instrument"].toString().toStdString(), tone.m_group);
+
+        const juce::File file = presetFolder().getChildFile(record["filename"].toString());
+        const std::unique_ptr<juce::XmlElement> state = juce::parseXML(file);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->getTagName(), "Q8M_Parameters");
+        std::map<juce::String, double> values;
+        for (const auto* parameter : state->getChildIterator())
+            values[parameter->getStringAttribute("id")] = parameter->getDoubleAttribute("value");
+        EXPECT_EQ(values["soundId"], tone.m_id);
+        EXPECT_EQ(values["efx1Type"], tone.m_effects[0].m_type);
+        EXPECT_EQ(values["efx1On"], tone.m_effects[0].m_switch);
+        EXPECT_EQ(values["efx2Type"], tone.m_effects[1].m_type);
+        EXPECT_EQ(values["efx3Type"], tone.m_effects[2].m_type);
+    }
+}
+
+TEST_F(DataFolderMakerTest, TheFolderIsCompleteAndTheToolLeavesItAsItIs)
+{
+    std::string reason;
+    EXPECT_TRUE(DataFolderMaker::isComplete(s_folder->folder(), reason)) << reason;
+
+    const juce::File bank = soundFolder().getChildFile("FluidR3_EPiano.qvs");
+    const juce::Time written = bank.getLastModificationTime();
+    std::string out;
+    EXPECT_EQ(runTool({ pathOf(s_folder->folder()) }, &out), 0);
+    EXPECT_NE(out.find("is complete; --force rebuilds it"), std::string::npos) << out;
+    EXPECT_EQ(bank.getLastModificationTime(), written);
+    EXPECT_EQ(runTool({ "--check", pathOf(s_folder->folder()) }), 0);
+}
+
+TEST(DataFolderMakerRepair, AMissingOrBrokenBankMakesTheFolderIncompleteAndTheToolRebuildsIt)
+{
+    if (!debianBanksInstalled())
+        GTEST_SKIP() << "fluid-soundfont-gm and timgm6mb-soundfont are not installed";
+    ToolFolder folder;
+    const std::string path = pathOf(folder.folder());
+    std::string out;
+    std::string err;
+    ASSERT_EQ(runTool({ path }, &out, &err), 0) << err;
+    EXPECT_NE(out.find("wrote"), std::string::npos) << out;
+
+    const juce::File bank = folder.folder().getChildFile("Sound").getChildFile("TimGM6mb_Piano.qvs");
+    ASSERT_TRUE(bank.deleteFile());
+    EXPECT_EQ(runTool({ "--check", path }, &out), 1);
+    EXPECT_NE(out.find("missing sound bank"), std::string::npos) << out;
+    EXPECT_NE(out.find("TimGM6mb_Piano.qvs"), std::string::npos) << out;
+
+    ASSERT_EQ(runTool({ path }, &out, &err), 0) << err;
+    EXPECT_TRUE(bank.existsAsFile());
+
+    // A truncated bank no longer loads.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(bank.loadFileAsData(bytes));
+    ASSERT_TRUE(bank.replaceWithData(bytes.getData(), bytes.getSize() / 2));
+    EXPECT_EQ(runTool({ "--check", path }, &out), 1);
+    EXPECT_NE(out.find("cannot load"), std::string::npos) << out;
+    EXPECT_EQ(runTool({ "--force", path }, &out, &err), 0) << err;
+    EXPECT_EQ(runTool({ "--check", path }), 0);
+}
+
+TEST(DataFolderMakerCommandLine, AMissingSourceFailsAndLeavesNoSoundList)
+{
+    ToolFolder folder;
+    std::string err;
+    EXPECT_EQ(runTool({ "--fluid", pathOf(folder.file("nowhere.sf2")), pathOf(folder.file("data")) }, nullptr, &err), 1);
+    EXPECT_NE(err.find("nowhere.sf2"), std::string::npos) << err;
+    EXPECT_FALSE(folder.file("data").getChildFile("Sound").getChildFile("sound_list.qvl").exists());
+    std::string out;
+    EXPECT_EQ(runTool({ "--check", pathOf(folder.file("data")) }, &out), 1);
+    EXPECT_NE(out.find("no readable sound list"), std::string::npos) << out;
+}
+
+TEST(DataFolderMakerCommandLine, BadArgumentsPrintTheUsage)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {}, { "a", "b" }, { "--fast", "a" }, { "a", "--fluid" }, { "--timgm" },
+    };
+    for (const auto& arguments : bad)
+    {
+        std::string err;
+        EXPECT_EQ(runTool(arguments, nullptr, &err), 2);
+        EXPECT_NE(err.find("usage: q8m-make-data"), std::string::npos) << err;
+    }
+    std::string out;
+    EXPECT_EQ(runTool({ "--help" }, &out), 0);
+    EXPECT_NE(out.find("--force"), std::string::npos) << out;
+}
+} // namespace

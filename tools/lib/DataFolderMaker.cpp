@@ -1,0 +1,583 @@
+#include "DataFolderMaker.h"
+
+#include "BankExtractor.h"
+#include "SoundFontWriter.h"
+#include "SoundListWriter.h"
+
+#include "effects/cEfxType.h"
+#include "instruments/cPluginType.h"
+#include "sound/cXfont.h"
+#include "synth/cLog.h"
+
+#include <array>
+#include <map>
+#include <memory>
+
+namespace
+{
+constexpr const char* kUsage =
+    "usage: q8m-make-data [--force] [--check] [--fluid FILE] [--timgm FILE] FOLDER\n"
+    "  Builds the data folder FOLDER (Sound/ with the sound list and the sound banks,\n"
+    "  Preset/ with the factory presets) from Debian's General MIDI banks. A folder that is\n"
+    "  already complete is left as it is.\n"
+    "  --force       rebuild even when FOLDER is complete\n"
+    "  --check       only tell whether FOLDER is complete (exit status 0) or not (1)\n"
+    "  --fluid FILE  FluidR3_GM.sf2 (default /usr/share/sounds/sf2/FluidR3_GM.sf2)\n"
+    "  --timgm FILE  TimGM6mb.sf2 (default /usr/share/sounds/sf2/TimGM6mb.sf2)\n";
+
+enum ExitStatus
+{
+    kExitOk = 0,
+    kExitFailed = 1,
+    kExitUsage = 2
+};
+
+constexpr const char* kSoundFolder = "Sound";
+constexpr const char* kPresetFolder = "Preset";
+constexpr const char* kListVersion = "1.0";
+constexpr const char* kPluginName = "Q8M Electric Piano";
+constexpr const char* kAuthor = "Corvane";
+constexpr const char* kToolName = "q8m-make-data";
+
+enum Source
+{
+    kFluid,
+    kTimGm,
+    kSourceCount
+};
+
+struct SourceSpec
+{
+    const char* m_label;
+    // The source banks' own INFO texts lack some of this; taken from Debian's copyright files.
+    const char* m_copyright;
+    const char* m_licence;
+};
+
+constexpr SourceSpec kSources[kSourceCount] = {
+    { "FluidR3 GM", "Frank Wen 2000-2002, 2008; Toby Smithe 2008", "Licensed under the MIT License." },
+    { "TimGM6mb", "2004 Tim Brechbill; 2010 David Bolton",
+      "Licensed under the GNU General Public License, version 2." },
+};
+
+// Colour bars of the preset carousel: 0 white, 1 red, 2 brown.
+enum Colour
+{
+    kWhite = 0,
+    kRed = 1,
+    kBrown = 2
+};
+
+// The carousel has seven instrument pictures; the preset's img picks one (modulo 7).
+constexpr int kPictureCount = 7;
+
+struct BankSpec
+{
+    const char* m_fileName; // a plain name inside the Sound folder
+    Source m_source;
+    const char* m_name; // the bank's INAM
+    const char* m_group; // tone group and preset instrument
+    int m_pluginType;
+    Colour m_colour;
+};
+
+// The index of a bank is its block number, and so the bank select LSB of its tones.
+// Pianos and organs play as the standard model until their own models are built: their
+// banks carry main-tone zones only, which the standard model plays as they are.
+constexpr BankSpec kBanks[] = {
+    { "FluidR3_EPiano.qvs", kFluid, "Q8M Electric Pianos (FluidR3 GM)", "Electric Piano", kPluginTypeElettricPiano, kRed },
+    { "TimGM6mb_EPiano.qvs", kTimGm, "Q8M Electric Pianos (TimGM6mb)", "Electric Piano", kPluginTypeElettricPiano, kRed },
+    { "FluidR3_Piano.qvs", kFluid, "Q8M Pianos (FluidR3 GM)", "Piano", kPluginTypeStandard, kWhite },
+    { "TimGM6mb_Piano.qvs", kTimGm, "Q8M Pianos (TimGM6mb)", "Piano", kPluginTypeStandard, kWhite },
+    { "FluidR3_Organ.qvs", kFluid, "Q8M Organs (FluidR3 GM)", "Organ", kPluginTypeStandard, kBrown },
+    { "TimGM6mb_Organ.qvs", kTimGm, "Q8M Organs (TimGM6mb)", "Organ", kPluginTypeStandard, kBrown },
+};
+constexpr int kBankCount = static_cast<int>(std::size(kBanks));
+
+enum Bank
+{
+    kFluidEPiano,
+    kTimGmEPiano,
+    kFluidPiano,
+    kTimGmPiano,
+    kFluidOrgan,
+    kTimGmOrgan
+};
+
+struct EffectSlot
+{
+    int m_type = cEfxType::kThru;
+    bool m_on = true;
+};
+
+constexpr int kEffectSlotCount = cSoundInfo::cToneInfo::kEffectBlockCount;
+using Effects = std::array<EffectSlot, kEffectSlotCount>;
+
+constexpr Effects kNoEffects {};
+constexpr Effects kTremolo { { { cEfxType::kEpTremolo, true } } };
+constexpr Effects kChorus { { { cEfxType::kChorus, true } } };
+constexpr Effects kRotary { { { cEfxType::kRotary, true } } };
+
+struct ToneSpec
+{
+    const char* m_name; // tone name, preset name and preset file name
+    Bank m_bank;
+    int m_sourceBank; // General MIDI bank and program in the source
+    int m_sourceProgram;
+    Effects m_effects;
+    const char* m_tags;
+    const char* m_description;
+};
+
+// The tone id is the row number: tone 0 is the sound a new instance plays.
+constexpr ToneSpec kTones[] = {
+    { "Tine EP", kFluidEPiano, 0, 4, kTremolo, "tine, vintage", "Tine electric piano with stereo tremolo" },
+    { "FM EP", kFluidEPiano, 0, 5, kChorus, "fm, digital", "FM electric piano with chorus" },
+    { "Detuned Tine EP", kFluidEPiano, 8, 4, kTremolo, "tine, detuned", "Detuned tine electric piano with tremolo" },
+    { "Detuned FM EP", kFluidEPiano, 8, 5, kChorus, "fm, detuned", "Detuned FM electric piano with chorus" },
+    { "Electric Grand", kFluidEPiano, 0, 2, kChorus, "electric grand, strings", "Electric grand piano with chorus" },
+    { "Compact Tine EP", kTimGmEPiano, 0, 4, kTremolo, "tine, compact", "Small tine electric piano with tremolo" },
+    { "Compact FM EP", kTimGmEPiano, 0, 5, kChorus, "fm, compact", "Small FM electric piano with chorus" },
+    { "Grand Piano", kFluidPiano, 0, 0, kNoEffects, "acoustic, grand", "Acoustic grand piano" },
+    { "Bright Grand Piano", kFluidPiano, 0, 1, kNoEffects, "acoustic, bright", "Bright acoustic grand piano" },
+    { "Honky-Tonk Piano", kFluidPiano, 0, 3, kNoEffects, "acoustic, detuned", "Detuned upright piano" },
+    { "Compact Grand Piano", kTimGmPiano, 0, 0, kNoEffects, "acoustic, compact", "Small acoustic grand piano" },
+    { "Drawbar Organ", kFluidOrgan, 0, 16, kRotary, "organ, drawbar", "Drawbar organ through a rotary speaker" },
+    { "Percussive Organ", kFluidOrgan, 0, 17, kRotary, "organ, percussion", "Drawbar organ with percussion" },
+    { "Rock Organ", kFluidOrgan, 0, 18, kRotary, "organ, rock", "Rock drawbar organ through a rotary speaker" },
+    { "Church Organ", kFluidOrgan, 0, 19, kNoEffects, "organ, pipe", "Pipe organ" },
+    { "Reed Organ", kFluidOrgan, 0, 20, kNoEffects, "organ, reed", "Reed organ" },
+    { "Detuned Drawbar Organ", kFluidOrgan, 8, 16, kRotary, "organ, detuned", "Detuned drawbar organ" },
+    { "Compact Drawbar Organ", kTimGmOrgan, 0, 16, kRotary, "organ, compact", "Small drawbar organ" },
+};
+constexpr int kToneCount = static_cast<int>(std::size(kTones));
+
+// Effect operators of a preset's global zone: each block's type, then its switch.
+constexpr std::uint16_t kEffectTypeOperator[kEffectSlotCount] = { sf2::kEffectCommonA, sf2::kEffectCommonB,
+                                                                  sf2::kEffectCommonC };
+constexpr int kEffectSwitchOffset = 1;
+
+// Plug-in parameter ids of the tone and its effects.
+constexpr const char* kSoundIdParameter = "soundId";
+constexpr const char* kEffectTypeParameter[kEffectSlotCount] = { "efx1Type", "efx2Type", "efx3Type" };
+constexpr const char* kEffectOnParameter[kEffectSlotCount] = { "efx1On", "efx2On", "efx3On" };
+
+std::string effectParameterId(int slot, int type, int index)
+{
+    return "EFX" + std::to_string(slot) + "type" + std::to_string(type) + "param" + std::to_string(index);
+}
+
+// The tone's position in its bank: its program number there.
+int programOf(int tone)
+{
+    int program = 0;
+    for (int i = 0; i < tone; ++i)
+        if (kTones[i].m_bank == kTones[tone].m_bank)
+            ++program;
+    return program;
+}
+
+juce::File soundFolderOf(const juce::File& folder)
+{
+    return folder.getChildFile(kSoundFolder);
+}
+
+juce::File presetFolderOf(const juce::File& folder)
+{
+    return folder.getChildFile(kPresetFolder);
+}
+
+std::vector<PresetCopy> presetCopiesOf(int bank)
+{
+    std::vector<PresetCopy> copies;
+    for (int tone = 0; tone < kToneCount; ++tone)
+    {
+        const ToneSpec& spec = kTones[tone];
+        if (spec.m_bank != bank)
+            continue;
+        PresetCopy copy;
+        copy.m_sourceBank = spec.m_sourceBank;
+        copy.m_sourceProgram = spec.m_sourceProgram;
+        copy.m_name = spec.m_name;
+        copy.m_bank = 0;
+        copy.m_program = programOf(tone);
+        copy.m_pluginType = kBanks[bank].m_pluginType;
+        for (int slot = 0; slot < kEffectSlotCount; ++slot)
+        {
+            const EffectSlot& effect = spec.m_effects[static_cast<std::size_t>(slot)];
+            const std::uint16_t op = kEffectTypeOperator[slot];
+            const auto switchOp = static_cast<std::uint16_t>(op + kEffectSwitchOffset);
+            copy.m_settings.push_back({ op, static_cast<std::uint16_t>(effect.m_type) });
+            copy.m_settings.push_back({ switchOp, static_cast<std::uint16_t>(effect.m_on ? 1 : 0) });
+        }
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+bool writeBank(int bank, const BankExtractor& source, const juce::File& soundFolder, std::ostream& log,
+               std::string& error)
+{
+    const BankSpec& spec = kBanks[bank];
+    const SourceSpec& origin = kSources[spec.m_source];
+    SoundFontWriter target;
+    target.setName(spec.m_name);
+    target.setInfo("ICOP", origin.m_copyright);
+    target.setInfo("ICMT", std::string("Presets copied from ") + origin.m_label + " ("
+                               + source.getSource().getFileName().toStdString() + "). " + origin.m_licence);
+    target.setInfo("ISFT", kToolName);
+
+    const std::vector<PresetCopy> copies = presetCopiesOf(bank);
+    if (!source.copy(copies, target, error))
+        return false;
+    const juce::File file = soundFolder.getChildFile(spec.m_fileName);
+    if (!target.write(file, error))
+        return false;
+    log << kToolName << ": wrote " << file.getFullPathName() << " (" << copies.size() << " presets, "
+        << file.getSize() / 1024 << " KiB)\n";
+    return true;
+}
+
+// Reads a source once and writes every bank made from it.
+bool writeBanksOf(Source source, const juce::File& file, const juce::File& soundFolder, std::ostream& log,
+                  std::string& error)
+{
+    log << kToolName << ": reading " << file.getFullPathName() << "\n";
+    BankExtractor extractor;
+    if (!extractor.open(file, error))
+        return false;
+    for (int bank = 0; bank < kBankCount; ++bank)
+        if (kBanks[bank].m_source == source && !writeBank(bank, extractor, soundFolder, log, error))
+            return false;
+    return true;
+}
+
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
+bool checkBanks(const cSoundInfo& list, const juce::File& soundFolder, std::string& reason)
+{
+    std::map<std::string, std::unique_ptr<cXfont>> fonts;
+    for (const cSoundInfo::cSoundfontInfo& entry : list.m_soundfonts)
+    {
+        if (!isPlainName(entry.m_filename))
+        {
+            reason = "the sound list names " + entry.m_filename + ", which is not a plain file name";
+            return false;
+        }
+        const juce::File file = soundFolder.getChildFile(juce::String::fromUTF8(entry.m_filename.c_str()));
+        if (!file.existsAsFile())
+        {
+            reason = "missing sound bank " + file.getFullPathName().toStdString();
+            return false;
+        }
+        auto font = std::make_unique<cXfont>();
+        font->m_block = entry.m_block;
+        if (font->load(file.getFullPathName().toStdString()) != 0)
+        {
+            reason = "the engine cannot load " + file.getFullPathName().toStdString();
+            return false;
+        }
+        fonts[entry.m_filename] = std::move(font);
+    }
+
+    for (const cSoundInfo::cToneInfo& tone : list.m_tones)
+    {
+        const auto font = fonts.find(tone.m_soundfont);
+        if (font == fonts.end())
+        {
+            reason = "tone " + tone.m_name + " names the sound bank " + tone.m_soundfont + ", which is not in the list";
+            return false;
+        }
+        if (font->second->findPreset(cXProgram(tone.m_pc, tone.m_cc00, tone.m_cc32)) == nullptr)
+        {
+            reason = "tone " + tone.m_name + " selects no preset of " + tone.m_soundfont;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkPresets(const juce::File& presetFolder, std::string& reason)
+{
+    const juce::File database = presetFolder.getChildFile(FactoryPresetWriter::kDatabaseName);
+    const juce::var document = juce::JSON::parse(database);
+    const juce::Array<juce::var>* presets = document["presets"].getArray();
+    if (presets == nullptr)
+    {
+        reason = "no factory preset database " + database.getFullPathName().toStdString();
+        return false;
+    }
+    for (const juce::var& preset : *presets)
+    {
+        const juce::File file = presetFolder.getChildFile(preset["filename"].toString());
+        if (!file.existsAsFile())
+        {
+            reason = "missing factory preset file " + file.getFullPathName().toStdString();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Switches the engine's ERROR lines on for its lifetime and restores the level after.
+class ErrorLog
+{
+public:
+    ErrorLog()
+        : m_wasOn(cLog::getInstance()->isEnabled(cLog::kError))
+    {
+        cLog::getInstance()->enableLevel(cLog::kError, true);
+    }
+    ~ErrorLog() { cLog::getInstance()->enableLevel(cLog::kError, m_wasOn); }
+
+    ErrorLog(const ErrorLog&) = delete;
+    ErrorLog& operator=(const ErrorLog&) = delete;
+
+private:
+    bool m_wasOn;
+};
+
+bool parseArguments(const std::vector<std::string>& arguments, bool& force, bool& check,
+                    DataFolderMaker::Sources& sources, std::string& folder, std::string& problem)
+{
+    const juce::File cwd = juce::File::getCurrentWorkingDirectory();
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+    {
+        const std::string& argument = arguments[i];
+        if (argument == "--force")
+        {
+            force = true;
+        }
+        else if (argument == "--check")
+        {
+            check = true;
+        }
+        else if (argument == "--fluid" || argument == "--timgm")
+        {
+            if (i + 1 >= arguments.size())
+            {
+                problem = argument + " needs a file";
+                return false;
+            }
+            const juce::File file = cwd.getChildFile(juce::String::fromUTF8(arguments[++i].c_str()));
+            (argument == "--fluid" ? sources.m_fluid : sources.m_timGm) = file;
+        }
+        else if (argument.size() > 1 && argument[0] == '-')
+        {
+            problem = "unknown option " + argument;
+            return false;
+        }
+        else
+        {
+            paths.push_back(argument);
+        }
+    }
+    if (paths.size() != 1)
+        return false;
+    folder = paths[0];
+    return true;
+}
+} // namespace
+
+DataFolderMaker::Sources DataFolderMaker::Sources::debian()
+{
+    const juce::File folder("/usr/share/sounds/sf2");
+    return { folder.getChildFile("FluidR3_GM.sf2"), folder.getChildFile("TimGM6mb.sf2") };
+}
+
+cSoundInfo DataFolderMaker::soundList()
+{
+    cSoundInfo list;
+    list.m_version = kListVersion;
+    list.m_plugin = kPluginName;
+    for (int bank = 0; bank < kBankCount; ++bank)
+    {
+        cSoundInfo::cSoundfontInfo font;
+        font.m_filename = kBanks[bank].m_fileName;
+        font.m_block = bank;
+        list.m_soundfonts.push_back(font);
+    }
+    for (int id = 0; id < kToneCount; ++id)
+    {
+        const ToneSpec& spec = kTones[id];
+        cSoundInfo::cToneInfo tone;
+        tone.m_name = spec.m_name;
+        tone.m_id = static_cast<std::uint16_t>(id);
+        tone.m_pc = static_cast<std::uint16_t>(programOf(id));
+        tone.m_cc00 = 0;
+        tone.m_cc32 = static_cast<std::uint16_t>(spec.m_bank);
+        tone.m_icon = static_cast<std::uint16_t>(id % kPictureCount);
+        tone.m_soundfont = kBanks[spec.m_bank].m_fileName;
+        tone.m_group = kBanks[spec.m_bank].m_group;
+        for (int slot = 0; slot < kEffectSlotCount; ++slot)
+        {
+            const EffectSlot& effect = spec.m_effects[static_cast<std::size_t>(slot)];
+            cSoundInfo::cEfxInfo& info = tone.m_effects[static_cast<std::size_t>(slot)];
+            info.m_type = static_cast<std::uint16_t>(effect.m_type);
+            info.m_switch = effect.m_on ? 1 : 0;
+        }
+        list.m_tones.push_back(tone);
+    }
+    return list;
+}
+
+std::vector<DataFolderMaker::ToneOrigin> DataFolderMaker::toneOrigins(const Sources& sources)
+{
+    std::vector<ToneOrigin> origins;
+    for (const ToneSpec& spec : kTones)
+    {
+        const juce::File& file = kBanks[spec.m_bank].m_source == kFluid ? sources.m_fluid : sources.m_timGm;
+        origins.push_back({ file, spec.m_sourceBank, spec.m_sourceProgram });
+    }
+    return origins;
+}
+
+std::vector<FactoryPreset> DataFolderMaker::factoryPresets()
+{
+    std::vector<FactoryPreset> presets;
+    for (int id = 0; id < kToneCount; ++id)
+    {
+        const ToneSpec& spec = kTones[id];
+        FactoryPreset preset;
+        preset.m_name = spec.m_name;
+        preset.m_description =
+            std::string(spec.m_description) + ", from the " + kSources[kBanks[spec.m_bank].m_source].m_label + " bank.";
+        preset.m_author = kAuthor;
+        preset.m_fileName = std::string(spec.m_name) + ".qvb";
+        preset.m_instrument = kBanks[spec.m_bank].m_group;
+        juce::StringArray tags;
+        tags.addTokens(spec.m_tags, ",", {});
+        tags.trim();
+        for (const juce::String& tag : tags)
+            preset.m_tags.push_back(tag.toStdString());
+        preset.m_img = id % kPictureCount;
+        preset.m_color = kBanks[spec.m_bank].m_colour;
+
+        // The effect types and their default parameters, as the bank's preset sets them.
+        preset.m_parameters.emplace_back(kSoundIdParameter, id);
+        for (int slot = 0; slot < kEffectSlotCount; ++slot)
+        {
+            const EffectSlot& effect = spec.m_effects[static_cast<std::size_t>(slot)];
+            preset.m_parameters.emplace_back(kEffectTypeParameter[slot], effect.m_type);
+            preset.m_parameters.emplace_back(kEffectOnParameter[slot], effect.m_on ? 1.0 : 0.0);
+            for (int index = 0; index < cEfxType::getPrmCount(effect.m_type); ++index)
+                if (const cEfxPrm* prm = cEfxType::getPrm(effect.m_type, index))
+                    preset.m_parameters.emplace_back(effectParameterId(slot, effect.m_type, prm->getIndex()),
+                                                     prm->getDefault());
+        }
+        presets.push_back(std::move(preset));
+    }
+    return presets;
+}
+
+bool DataFolderMaker::make(const juce::File& folder, const Sources& sources, std::ostream& log, std::string& error)
+{
+    const juce::File soundFolder = soundFolderOf(folder);
+    const juce::File presetFolder = presetFolderOf(folder);
+    const juce::File listFile = soundFolder.getChildFile(SoundListWriter::kFileName);
+    if (!soundFolder.createDirectory().wasOk() || !presetFolder.createDirectory().wasOk())
+    {
+        error = "cannot create " + folder.getFullPathName().toStdString();
+        return false;
+    }
+    if (listFile.exists() && !listFile.deleteFile())
+    {
+        error = "cannot replace " + listFile.getFullPathName().toStdString();
+        return false;
+    }
+
+    if (!writeBanksOf(kFluid, sources.m_fluid, soundFolder, log, error)
+        || !writeBanksOf(kTimGm, sources.m_timGm, soundFolder, log, error))
+        return false;
+
+    if (!FactoryPresetWriter::write(factoryPresets(), presetFolder, error))
+        return false;
+    log << kToolName << ": wrote " << kToneCount << " factory presets in " << presetFolder.getFullPathName() << "\n";
+
+    if (!SoundListWriter::write(soundList(), listFile, error))
+        return false;
+    log << kToolName << ": wrote " << listFile.getFullPathName() << " (" << kToneCount << " tones in " << kBankCount
+        << " banks)\n";
+    return true;
+}
+
+bool DataFolderMaker::isComplete(const juce::File& folder, std::string& reason)
+{
+    const juce::File listFile = soundFolderOf(folder).getChildFile(SoundListWriter::kFileName);
+    cSoundInfo list;
+    if (!listFile.existsAsFile() || list.load(listFile) != 0)
+    {
+        reason = "no readable sound list " + listFile.getFullPathName().toStdString();
+        return false;
+    }
+    if (list.m_soundfonts.empty() || list.m_tones.empty())
+    {
+        reason = "the sound list " + listFile.getFullPathName().toStdString() + " names no banks or no tones";
+        return false;
+    }
+    return checkBanks(list, soundFolderOf(folder), reason) && checkPresets(presetFolderOf(folder), reason);
+}
+
+int DataFolderMaker::run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    bool force = false;
+    bool check = false;
+    Sources sources = Sources::debian();
+    std::string folderName;
+    std::string problem;
+    for (const std::string& argument : arguments)
+    {
+        if (argument == "-h" || argument == "--help")
+        {
+            out << kUsage;
+            return kExitOk;
+        }
+    }
+    if (!parseArguments(arguments, force, check, sources, folderName, problem))
+    {
+        if (!problem.empty())
+            err << kToolName << ": " << problem << "\n";
+        err << kUsage;
+        return kExitUsage;
+    }
+
+    // The engine's readers say why a bank or list does not load.
+    const ErrorLog errorLog;
+    const juce::File folder =
+        juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(folderName.c_str()));
+    const std::string path = folder.getFullPathName().toStdString();
+
+    std::string reason;
+    const bool complete = isComplete(folder, reason);
+    if (check)
+    {
+        if (complete)
+            out << kToolName << ": " << path << " is complete\n";
+        else
+            out << kToolName << ": " << path << " is not complete: " << reason << "\n";
+        return complete ? kExitOk : kExitFailed;
+    }
+    if (complete && !force)
+    {
+        out << kToolName << ": " << path << " is complete; --force rebuilds it\n";
+        return kExitOk;
+    }
+
+    std::string error;
+    if (!make(folder, sources, out, error))
+    {
+        err << kToolName << ": " << error << "\n";
+        return kExitFailed;
+    }
+    if (!isComplete(folder, reason))
+    {
+        err << kToolName << ": the new data folder does not load: " << reason << "\n";
+        return kExitFailed;
+    }
+    out << kToolName << ": " << path << " is complete\n";
+    return kExitOk;
+}
