@@ -11,8 +11,7 @@
 
 namespace
 {
-// Controller 91 is the send level of all three effect blocks.
-constexpr int kSendLevelController = 91;
+// The reverb send controller is the send level of all three effect blocks.
 constexpr int kSendLevelIds[] = { 3, 203, 403 };
 
 // A block's effect type id and the range of its effect parameters.
@@ -23,8 +22,6 @@ struct cEffectTypeBlock
     int lastParameter;
 };
 constexpr cEffectTypeBlock kEffectTypeBlocks[] = { { 0, 100, 115 }, { 200, 300, 315 }, { 400, 500, 515 } };
-
-constexpr int kFirstControlController = 106;
 
 void logInfo(const char* text)
 {
@@ -98,7 +95,7 @@ int cPluginBase::getControllerForFunction(int function) const
     for (int i = 0; i < cXControlList::kControlCount; ++i)
     {
         if (m_preset->m_controlList.get(i) == function)
-            return kFirstControlController + i;
+            return cMidiCC::kControlFirst + i;
     }
     return -1;
 }
@@ -137,7 +134,7 @@ void cPluginBase::copyChannelEffectParameters()
     if (m_preset == nullptr)
         return;
     m_effectParameters = m_preset->m_effect.m_list;
-    const int sendLevel = m_container->getMidiChannel()->getController(kSendLevelController);
+    const int sendLevel = m_container->getMidiChannel()->getController(cMidiCC::kReverbSend);
     for (int id : kSendLevelIds)
         m_effectParameters.set(cXEffectPrm(id, sendLevel));
 }
@@ -247,7 +244,7 @@ void cPluginBase::controlChange(int cc, int value)
     if (filterControlChange(cc, value))
         return;
 
-    if (cc == kSendLevelController && m_dspEffect != nullptr)
+    if (cc == cMidiCC::kReverbSend && m_dspEffect != nullptr)
     {
         for (int id : kSendLevelIds)
         {
@@ -261,17 +258,17 @@ void cPluginBase::controlChange(int cc, int value)
     {
         switch (cc)
         {
-        case 120:
-        case 123:
+        case cMidiCC::kAllSoundOff:
+        case cMidiCC::kAllNotesOff:
             component->allNotesOff();
             break;
-        case 121:
+        case cMidiCC::kResetAllControllers:
             // Reset all controllers lets both pedals and the soft pedal up.
             if (value == 0)
             {
-                component->controlChange(64, 0);
-                component->controlChange(66, 0);
-                component->controlChange(67, 0);
+                component->controlChange(cMidiCC::kDamper, 0);
+                component->controlChange(cMidiCC::kSostenuto, 0);
+                component->controlChange(cMidiCC::kSoftPedal, 0);
             }
             break;
         default:

@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr int kDamperController = 64;
 constexpr int kDamperNoiseFunction = 3;
 // Velocity by movement duration (ms): full for 9 ms or less, down to 1 at 250 ms.
 constexpr cCurveCorner kSpeedCurve[] = { { 0.0f, 100.0f }, { 9.0f, 100.0f }, { 20.0f, 77.0f }, { 40.0f, 50.0f },
@@ -36,14 +35,14 @@ void cPluginComponentDamperNoise::connect(cPluginBase* plugin)
     m_downVoices.clear();
     m_speedCurve.setPoints(kSpeedCurve);
     cPluginContainer* container = plugin != nullptr ? plugin->getContainer() : nullptr;
-    m_lastValue = container != nullptr ? container->getMidiChannel()->getController(kDamperController) : 0;
+    m_lastValue = container != nullptr ? container->getMidiChannel()->getController(cMidiCC::kDamper) : 0;
     m_phase = m_lastValue > kDownThreshold ? kPhaseDown : kPhaseUp;
     m_controller = plugin != nullptr ? plugin->getControllerForFunction(kDamperNoiseFunction) : -1;
 }
 
 void cPluginComponentDamperNoise::controlChange(int cc, int value)
 {
-    if (cc != kDamperController || value == m_lastValue)
+    if (cc != cMidiCC::kDamper || value == m_lastValue)
         return;
     const int previous = m_lastValue;
     m_lastValue = value;

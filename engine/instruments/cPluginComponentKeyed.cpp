@@ -11,18 +11,10 @@
 
 namespace
 {
-constexpr int kDamperController = 64;
-constexpr int kSostenutoController = 66;
-constexpr int kPedalDown = 64;
 // Records that a pedal releases end with this velocity.
 constexpr int kPedalReleaseVelocity = 64;
 // A sustained strike this much louder than the new one keeps sounding beside it.
 constexpr int kSameNoteVelocityMargin = 10;
-
-bool isPedalDown(int value)
-{
-    return value >= kPedalDown;
-}
 } // namespace
 
 bool cPluginVoiceRef::isOwn() const
@@ -67,52 +59,56 @@ void cPluginComponentKeyed::connect(cPluginBase* plugin)
     if (container == nullptr)
         return;
     const CMidiChannel* channel = container->getMidiChannel();
-    m_damper = isPedalDown(channel->getController(kDamperController));
-    m_sostenuto = isPedalDown(channel->getController(kSostenutoController));
+    m_damper = cMidiCC::isPedalDown(channel->getController(cMidiCC::kDamper));
+    m_sostenuto = cMidiCC::isPedalDown(channel->getController(cMidiCC::kSostenuto));
 }
 
 void cPluginComponentKeyed::controlChange(int cc, int value)
 {
-    if (cc == kDamperController)
-        damperChange(isPedalDown(value));
-    else if (cc == kSostenutoController)
-        sostenutoChange(isPedalDown(value));
+    if (cc == cMidiCC::kDamper)
+        damperChange(cMidiCC::isPedalDown(value));
+    else if (cc == cMidiCC::kSostenuto)
+        sostenutoChange(cMidiCC::isPedalDown(value));
 }
 
-cPluginAllocatedVoice* cPluginComponentKeyed::startRecord(int key, int velocity, int tag)
+int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool oneShot,
+                    std::vector<cPluginVoiceRef>* started)
 {
-    const cXPreset* preset = m_plugin != nullptr ? m_plugin->getPreset() : nullptr;
+    const cXPreset* preset = plugin != nullptr ? plugin->getPreset() : nullptr;
     if (preset == nullptr)
-        return nullptr;
+        return 0;
 
     cLog* log = cLog::getInstance();
-    cPluginAllocatedVoice* record = nullptr;
+    int count = 0;
     cXZoneIterator zone(preset, key, velocity, tag);
     for (zone.begin(); !zone.isEnd(); zone.next())
     {
         log->print(cLog::kInfo, "Found Voice: preset %d, instrument %d", zone.m_presetZoneIndex,
             zone.m_instrumentZoneIndex);
-        cSynthVoice* voice = m_plugin->allocateVoice(tag);
+        cSynthVoice* voice = plugin->allocateVoice(tag);
         voice->noteOn(key, velocity, zone);
-        if (record == nullptr)
-        {
-            // Taken from the spare records when one is left.
-            if (m_spare.empty())
-                m_records.emplace_back();
-            else
-                m_records.splice(m_records.end(), m_spare, m_spare.begin());
-            record = &m_records.back();
-            record->m_key = key;
-            record->m_state = KeyStateOn;
-            record->m_velocity = velocity;
-            record->m_latest = 1;
-            record->m_voices.clear();
-        }
-        record->addVoice(voice);
+        if (oneShot)
+            voice->setImmediateRelease();
+        if (started != nullptr)
+            started->emplace_back(voice, voice->getSerial());
+        ++count;
     }
-    if (record != nullptr)
-        logState("KeyStateOn", key, velocity);
-    return record;
+    return count;
+}
+
+cPluginAllocatedVoice* cPluginComponentKeyed::startRecord(int key, int velocity, int tag)
+{
+    // A spare record collects the voices; it joins the records only when one started.
+    auto record = takeSpareRecord(m_spare);
+    if (startZoneVoices(m_plugin, key, velocity, tag, false, &record->m_voices) == 0)
+        return nullptr;
+    record->m_key = key;
+    record->m_state = KeyStateOn;
+    record->m_velocity = velocity;
+    record->m_latest = 1;
+    m_records.splice(m_records.end(), m_spare, record);
+    logState("KeyStateOn", key, velocity);
+    return &*record;
 }
 
 void cPluginComponentKeyed::keyOffFirst(int key, int velocity)
@@ -257,10 +253,7 @@ void cPluginComponentKeyed::pedalUp(int heldState, int otherPedalState, const ch
 
 cPluginComponentKeyed::cRecordList::iterator cPluginComponentKeyed::releaseRecord(cRecordList::iterator record)
 {
-    record->releaseVoices();
-    auto next = std::next(record);
-    m_spare.splice(m_spare.begin(), m_records, record);
-    return next;
+    return releaseToSpare(m_records, m_spare, record);
 }
 
 void cPluginComponentKeyed::releaseAll()

@@ -3,6 +3,7 @@
 #include "instruments/cPluginComponent.h"
 
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <vector>
 
@@ -47,6 +48,35 @@ public:
     int m_latest = 1;
     std::vector<cPluginVoiceRef> m_voices;
 };
+
+// Starts a voice for every zone of the model's preset at (key, velocity, tag); a one-shot voice
+// plays its sample out without waiting for a release. Each started voice is appended to started
+// when given. The number of voices started; 0 without a model or a preset.
+int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool oneShot,
+                    std::vector<cPluginVoiceRef>* started);
+
+// Key-on records are recycled through a spare list, so that their voice vectors keep their room.
+// The first spare record, emptied of voices; one is made when none is left.
+template <typename Record>
+typename std::list<Record>::iterator takeSpareRecord(std::list<Record>& spare)
+{
+    if (spare.empty())
+        spare.emplace_back();
+    auto record = spare.begin();
+    record->m_voices.clear();
+    return record;
+}
+
+// Ends the record's voices and moves it to the front of spare; returns the record after it.
+template <typename Record>
+typename std::list<Record>::iterator releaseToSpare(std::list<Record>& records, std::list<Record>& spare,
+                                                    typename std::list<Record>::iterator record)
+{
+    record->releaseVoices();
+    auto next = std::next(record);
+    spare.splice(spare.begin(), records, record);
+    return next;
+}
 
 // The key and pedal state machine of the components that hold notes: one record per key-on,
 // released at key-off or handed to the damper (controller 64) or the sostenuto pedal

@@ -21,10 +21,11 @@ protected:
     // none) and stands at 0; a number of 128 or more switches it off as well.
     bool isControlOn(int controller) const;
 
-    // Starts a voice for every zone of (preset, key, velocity, tag); a one-shot voice plays its
-    // sample out without waiting for a release. Each started voice is appended to started when
-    // given. The number of voices started; 0 without a preset.
-    int startZones(int key, int velocity, int tag, bool oneShot, std::vector<cPluginVoiceRef>* started = nullptr);
+    // startZoneVoices on the connected model.
+    int startZones(int key, int velocity, int tag, bool oneShot, std::vector<cPluginVoiceRef>* started = nullptr)
+    {
+        return startZoneVoices(m_plugin, key, velocity, tag, oneShot, started);
+    }
 
     cPluginBase* m_plugin = nullptr;
 };

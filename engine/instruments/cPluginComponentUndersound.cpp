@@ -11,8 +11,6 @@
 
 namespace
 {
-constexpr int kDamperController = 64;
-constexpr int kPedalDown = 64;
 constexpr int kDamperResoFunction = 19;
 constexpr std::size_t kReservedRecords = 16;
 
@@ -39,15 +37,16 @@ void cPluginComponentUndersound::connect(cPluginBase* plugin)
     cPluginComponentOneShot::connect(plugin);
     m_spare.splice(m_spare.end(), m_records);
     cPluginContainer* container = plugin != nullptr ? plugin->getContainer() : nullptr;
-    m_damper = container != nullptr && container->getMidiChannel()->getController(kDamperController) >= kPedalDown;
+    m_damper =
+        container != nullptr && cMidiCC::isPedalDown(container->getMidiChannel()->getController(cMidiCC::kDamper));
     m_controller = plugin != nullptr ? plugin->getControllerForFunction(kDamperResoFunction) : -1;
 }
 
 void cPluginComponentUndersound::controlChange(int cc, int value)
 {
-    if (cc != kDamperController)
+    if (cc != cMidiCC::kDamper)
         return;
-    const bool down = value >= kPedalDown;
+    const bool down = cMidiCC::isPedalDown(value);
     if (down == m_damper)
         return;
     m_damper = down;
@@ -66,10 +65,7 @@ void cPluginComponentUndersound::keyOn(int key, int velocity)
     checkPolyphonyMax();
 
     // A spare record collects the voices; it joins the layer only when one started.
-    if (m_spare.empty())
-        m_spare.emplace_back();
-    auto record = m_spare.begin();
-    record->m_voices.clear();
+    auto record = takeSpareRecord(m_spare);
     if (startZones(key, velocity, kComponentTag, true, &record->m_voices) == 0)
         return;
     record->m_key = key;
@@ -150,10 +146,7 @@ void cPluginComponentUndersound::checkPolyphonyMax()
 cPluginComponentUndersound::cRecordList::iterator cPluginComponentUndersound::releaseRecord(
     cRecordList::iterator record)
 {
-    record->releaseVoices();
-    auto next = std::next(record);
-    m_spare.splice(m_spare.begin(), m_records, record);
-    return next;
+    return releaseToSpare(m_records, m_spare, record);
 }
 
 void cPluginComponentUndersound::releaseAll()

@@ -1,15 +1,10 @@
 #include "instruments/cPluginKeyboard.h"
 
 #include "sound/cXConveter.h"
+#include "synth/CMidiChannel.h"
 
 namespace
 {
-constexpr int kDamperController = 64;
-constexpr int kSostenutoController = 66;
-constexpr int kAllSoundOffController = 120;
-constexpr int kResetAllControllers = 121;
-constexpr int kAllNotesOffController = 123;
-constexpr int kPedalDown = 64;
 } // namespace
 
 cPluginKeyboard::cPluginKeyboard()
@@ -69,7 +64,7 @@ bool cPluginKeyboard::controlChange(int cc, int value)
 {
     switch (cc)
     {
-    case kDamperController:
+    case cMidiCC::kDamper:
         if (m_damperLatched)
         {
             // The old model hears the damper up to and including the value that releases it.
@@ -82,13 +77,13 @@ bool cPluginKeyboard::controlChange(int cc, int value)
             return false;
         m_damperValue = value;
         return true;
-    case kSostenutoController:
+    case cMidiCC::kSostenuto:
         return setSostenuto(value);
-    case kAllSoundOffController:
-    case kAllNotesOffController:
+    case cMidiCC::kAllSoundOff:
+    case cMidiCC::kAllNotesOff:
         m_notes.clear();
         return true;
-    case kResetAllControllers:
+    case cMidiCC::kResetAllControllers:
         if (value != 0)
             return true;
         if (m_damperLatched || m_open)
@@ -111,7 +106,7 @@ bool cPluginKeyboard::controlChange(int cc, int value)
 
 bool cPluginKeyboard::setSostenuto(int value)
 {
-    const bool down = value >= kPedalDown;
+    const bool down = cMidiCC::isPedalDown(value);
     if (down != m_sostenutoDown)
     {
         if (!down)

@@ -9,8 +9,6 @@
 
 namespace
 {
-constexpr int kDamperController = 64;
-constexpr int kSostenutoController = 66;
 constexpr int kFirstKey = 0;
 constexpr int kLastKey = 127;
 
@@ -49,8 +47,8 @@ void cPluginPipe::push(cPluginInterface* plugin)
     cPluginPipeKeyboard& keyboard = m_entries.back();
     keyboard.open();
     const CMidiChannel* channel = m_container->getMidiChannel();
-    keyboard.controlChange(kDamperController, channel->getController(kDamperController));
-    keyboard.controlChange(kSostenutoController, channel->getController(kSostenutoController));
+    keyboard.controlChange(cMidiCC::kDamper, channel->getController(cMidiCC::kDamper));
+    keyboard.controlChange(cMidiCC::kSostenuto, channel->getController(cMidiCC::kSostenuto));
 }
 
 void cPluginPipe::keyOn(int key, int velocity)

@@ -5,9 +5,67 @@
 // The sound library's own generator id space, 0 to 61 (not the SoundFont operator numbers).
 constexpr std::uint32_t kXGeneratorCount = 62;
 
-// Generator ids that the sound library itself reads.
+// Generator ids, named after their rows of the generator table (0 is "Undef Generator").
+constexpr std::uint32_t kXGenStartAddressOffset = 1;
+constexpr std::uint32_t kXGenEndAddressOffset = 2;
+constexpr std::uint32_t kXGenStartLoopAddress = 3;
+constexpr std::uint32_t kXGenEndLoopAddress = 4;
+constexpr std::uint32_t kXGenSamplePlayMode = 5;
+constexpr std::uint32_t kXGenPlayKeyNumber = 6;
+constexpr std::uint32_t kXGenPlayKeyVelocity = 7;
+constexpr std::uint32_t kXGenSampleRootKeyNumber = 8;
+constexpr std::uint32_t kXGenExclusivePlayClass = 9;
+constexpr std::uint32_t kXGenAttenuation = 10;
+constexpr std::uint32_t kXGenCoarseTune = 11;
+constexpr std::uint32_t kXGenFineTune = 12;
+constexpr std::uint32_t kXGenFilterType = 13;
+constexpr std::uint32_t kXGenFilterCutoff = 14;
+constexpr std::uint32_t kXGenFilterResonance = 15;
+constexpr std::uint32_t kXGenAmpEnvelopeDelayTime = 16;
+constexpr std::uint32_t kXGenAmpEnvelopeAttackTime = 17;
+constexpr std::uint32_t kXGenAmpEnvelopeHoldTime = 18;
+constexpr std::uint32_t kXGenAmpEnvelopeDecayTime = 19;
+constexpr std::uint32_t kXGenAmpEnvelopeSustainAttenuation = 20;
+constexpr std::uint32_t kXGenAmpEnvelopePreReleaseTime = 21;
+constexpr std::uint32_t kXGenAmpEnvelopeReleaseTime = 22;
+constexpr std::uint32_t kXGenPanpot = 23;
+constexpr std::uint32_t kXGenKeyNumberToAmpEnvelopeHoldTime = 24;
+constexpr std::uint32_t kXGenKeyNumberToAmpEnvelopeDecayTime = 25;
+constexpr std::uint32_t kXGenChorusSendLevel = 26;
+constexpr std::uint32_t kXGenReverbSendLevel = 27;
 constexpr std::uint32_t kXGenSoundComponentType = 28;
 constexpr std::uint32_t kXGenPresetPluginType = 29;
+constexpr std::uint32_t kXGenModEnvelopeDelayTime = 30;
+constexpr std::uint32_t kXGenModEnvelopeAttackTime = 31;
+constexpr std::uint32_t kXGenModEnvelopeHoldTime = 32;
+constexpr std::uint32_t kXGenModEnvelopeDecayTime = 33;
+constexpr std::uint32_t kXGenModEnvelopeSustainAttenuation = 34;
+constexpr std::uint32_t kXGenModEnvelopeReleaseTime = 35;
+constexpr std::uint32_t kXGenModEnvelopeToFilterCutoff = 36;
+constexpr std::uint32_t kXGenKeyNumberToModEnvelopeHoldTime = 37;
+constexpr std::uint32_t kXGenKeyNumberToModEnvelopeDecayTime = 38;
+constexpr std::uint32_t kXGenModLfoType = 39;
+constexpr std::uint32_t kXGenModLfoPolarity = 40;
+constexpr std::uint32_t kXGenModLfoDelayTime = 41;
+constexpr std::uint32_t kXGenModLfoFrequency = 42;
+constexpr std::uint32_t kXGenModLfoToFilterCutoff = 43;
+constexpr std::uint32_t kXGenVibLfoType = 44;
+constexpr std::uint32_t kXGenVibLfoPolarity = 45;
+constexpr std::uint32_t kXGenVibLfoDelayTime = 46;
+constexpr std::uint32_t kXGenVibLfoFrequency = 47;
+constexpr std::uint32_t kXGenModLfoToPitch = 48;
+constexpr std::uint32_t kXGenVibLfoToPitch = 49;
+constexpr std::uint32_t kXGenModEnvelopeToPitch = 50;
+constexpr std::uint32_t kXGenModLfoToVolume = 51;
+constexpr std::uint32_t kXGenStartDelayTime = 52;
+constexpr std::uint32_t kXGenExtendedFineTune = 53;
+constexpr std::uint32_t kXGenRxTuning = 54;
+constexpr std::uint32_t kXGenModEnvelopeAttackAttenuation = 55;
+constexpr std::uint32_t kXGenModEnvelopeReleaseAttenuation = 56;
+constexpr std::uint32_t kXGenModLfoAttackTime = 57;
+constexpr std::uint32_t kXGenVibLfoAttackTime = 58;
+constexpr std::uint32_t kXGenPortamentoTime = 59;
+constexpr std::uint32_t kXGenRandomTune = 60;
 constexpr std::uint32_t kXGenPresetPluginSub = 61;
 
 // One row of the generator table. Only the default is read by the program; the range and

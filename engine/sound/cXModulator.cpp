@@ -66,12 +66,20 @@ float rangeOf(std::uint32_t index)
 {
     switch (index)
     {
-    case 2: case 3: case 10: case 13: case 16: case 18: case 19: case 20: case 127:
+    case kXModSourceVelocity:
+    case kXModSourceKey:
+    case kXModSourcePolyPressure:
+    case kXModSourceChannelPressure:
+    case kXModSourcePitchWheelSensitivity:
+    case kXModSourceZoneVelocity:
+    case kXModSourceComponent19:
+    case kXModSourceComponent20:
+    case kXModSourceLink:
         return kSevenBitRange;
-    case 14:
+    case kXModSourcePitchWheel:
         return kPitchWheelRange;
     default:
-        return index >= 128 && index <= 255 ? kSevenBitRange : 0.0f;
+        return index >= kXModSourceController && index <= 255 ? kSevenBitRange : 0.0f;
     }
 }
 
@@ -156,8 +164,8 @@ cXModulatorSource::cXModulatorSource(std::uint32_t type, std::uint32_t bipolar, 
 
 float cXModulatorSource::getValue(cXModulatorSourceGet& getter) const
 {
-    if (m_index == 0)
-        return 1.0f; // no source: a neutral factor
+    if (m_index == kXModSourceNone)
+        return 1.0f; // a neutral factor
     const float r = rangeOf(m_index);
     if (r == 0.0f)
         return 0.0f;
@@ -191,7 +199,11 @@ bool cXModulatorSource::isNoteOn() const
 {
     switch (m_index)
     {
-    case 0: case 2: case 3: case 18: case 19:
+    case kXModSourceNone:
+    case kXModSourceVelocity:
+    case kXModSourceKey:
+    case kXModSourceZoneVelocity:
+    case kXModSourceComponent19:
         return true;
     default:
         return false;

@@ -15,9 +15,22 @@ public:
     virtual std::int16_t getSourceValue(int index) = 0;
 };
 
+// Modulator source indices (cXModulatorSource::m_index).
+constexpr int kXModSourceNone = 0;
+constexpr int kXModSourceVelocity = 2;
+constexpr int kXModSourceKey = 3;
+constexpr int kXModSourcePolyPressure = 10;
+constexpr int kXModSourceChannelPressure = 13;
+constexpr int kXModSourcePitchWheel = 14;
+constexpr int kXModSourcePitchWheelSensitivity = 16;
+// The voice's own sources.
+constexpr int kXModSourceZoneVelocity = 18;
+constexpr int kXModSourceComponent19 = 19;
+constexpr int kXModSourceComponent20 = 20;
+constexpr int kXModSourceLink = 127;
+constexpr int kXModSourceController = 128; // + controller number
+
 // One modulator source as split from a SoundFont source operator.
-// m_index: 0 no source, 2 velocity, 3 key, 10 poly pressure, 13 channel pressure, 14 pitch wheel,
-// 16 pitch wheel sensitivity, 127 link, 18..20 the voice's own sources, 128 + n controller n.
 class cXModulatorSource
 {
 public:

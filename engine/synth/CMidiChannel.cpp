@@ -7,27 +7,6 @@
 
 namespace
 {
-// Controller numbers.
-constexpr int kModulation = 1;
-constexpr int kDataEntryMsb = 6;
-constexpr int kVolume = 7;
-constexpr int kPan = 10;
-constexpr int kExpression = 11;
-constexpr int kDataEntryLsb = 38;
-constexpr int kDamper = 64;
-constexpr int kSoftPedal = 67;
-constexpr int kSoundControllerFirst = 70;
-constexpr int kSoundControllerLast = 79;
-constexpr int kDataIncrement = 96;
-constexpr int kDataDecrement = 97;
-constexpr int kNrpnLsb = 98;
-constexpr int kNrpnMsb = 99;
-constexpr int kRpnLsb = 100;
-constexpr int kRpnMsb = 101;
-constexpr int kControlFirst = 106;
-constexpr int kControlLast = 111;
-constexpr int kResetAllControllers = 121;
-
 constexpr std::uint8_t kMaxValue = 127;
 constexpr std::uint8_t kCentre = 64;
 constexpr std::uint8_t kNoneSelected = 127;

@@ -10,6 +10,37 @@ class cMidiCC
 public:
     static constexpr int kControllerCount = 128;
 
+    // Controller numbers.
+    static constexpr int kBankMsb = 0;
+    static constexpr int kModulation = 1;
+    static constexpr int kDataEntryMsb = 6;
+    static constexpr int kVolume = 7;
+    static constexpr int kPan = 10;
+    static constexpr int kExpression = 11;
+    static constexpr int kBankLsb = 32;
+    static constexpr int kDataEntryLsb = 38;
+    static constexpr int kDamper = 64;
+    static constexpr int kSostenuto = 66;
+    static constexpr int kSoftPedal = 67;
+    static constexpr int kSoundControllerFirst = 70;
+    static constexpr int kSoundControllerLast = 79;
+    static constexpr int kReverbSend = 91;
+    static constexpr int kDataIncrement = 96;
+    static constexpr int kDataDecrement = 97;
+    static constexpr int kNrpnLsb = 98;
+    static constexpr int kNrpnMsb = 99;
+    static constexpr int kRpnLsb = 100;
+    static constexpr int kRpnMsb = 101;
+    static constexpr int kControlFirst = 106; // the six control controllers of the sound
+    static constexpr int kControlLast = 111;
+    static constexpr int kAllSoundOff = 120;
+    static constexpr int kResetAllControllers = 121;
+    static constexpr int kAllNotesOff = 123;
+
+    // The damper and the sostenuto pedal are down from this value on.
+    static constexpr int kPedalDown = 64;
+    static bool isPedalDown(int value) { return value >= kPedalDown; }
+
     cMidiCC();
     virtual ~cMidiCC() = default;
 

@@ -4,6 +4,7 @@
 #include "instruments/cPluginType.h"
 #include "sound/cXControlList.h"
 #include "sound/cXEffectPrm.h"
+#include "sound/cXModulator.h"
 #include "sound/cXPreset.h"
 #include "sound/cXfont.h"
 #include "synth/cAudioProcessorThread.h"
@@ -20,16 +21,7 @@
 
 namespace
 {
-constexpr int kControllerBankMsb = 0;
-constexpr int kControllerBankLsb = 32;
-constexpr int kControllerReverbSend = 91;
 constexpr int kMaxControllerValue = 127;
-
-// Modulator sources the channel's events drive.
-constexpr int kSourcePolyPressure = 10;
-constexpr int kSourceChannelPressure = 13;
-constexpr int kSourcePitchWheel = 14;
-constexpr int kSourceController = 128; // + controller number
 
 constexpr int kMaxPitchBend = 16383; // 14 bits
 
@@ -86,14 +78,14 @@ void cSynthChannel::onControlChange(const cMidiEventControlChange& event)
         // What is stored is what the models and the bank select see.
         const int value = std::clamp(event.m_data2, 0, kMaxControllerValue);
         m_midiChannel.setController(controller, value);
-        if (controller == kControllerBankMsb)
+        if (controller == cMidiCC::kBankMsb)
             m_requestedProgram.m_bankMsb = static_cast<std::uint16_t>(value);
-        else if (controller == kControllerBankLsb)
+        else if (controller == cMidiCC::kBankLsb)
             m_requestedProgram.m_bankLsb = static_cast<std::uint16_t>(value);
         else
         {
             m_pipe.controlChange(controller, value);
-            updateVoicesForController(kSourceController + controller);
+            updateVoicesForController(kXModSourceController + controller);
         }
     }
     commit();
@@ -103,21 +95,21 @@ void cSynthChannel::onPitchBender(const cMidiEventPitchBender& event)
 {
     const int bend = std::clamp(static_cast<int>(CMidiChannel::kPitchBendCentre) + event.m_data1, 0, kMaxPitchBend);
     m_midiChannel.setPitchBend(static_cast<std::uint16_t>(bend));
-    updateVoicesForController(kSourcePitchWheel);
+    updateVoicesForController(kXModSourcePitchWheel);
     commit();
 }
 
 void cSynthChannel::onChannelPressure(const cMidiEventChannelPressure& event)
 {
     m_midiChannel.setChannelPressure(static_cast<std::uint8_t>(event.m_data1));
-    updateVoicesForController(kSourceChannelPressure);
+    updateVoicesForController(kXModSourceChannelPressure);
     commit();
 }
 
 void cSynthChannel::onPolyphonicKeyPressure(const cMidiEventPolyphonicKeyPressure& event)
 {
     m_midiChannel.setKeyPressure(event.m_data1, static_cast<std::uint8_t>(event.m_data2));
-    updateVoicesForController(kSourcePolyPressure);
+    updateVoicesForController(kXModSourcePolyPressure);
     commit();
 }
 
@@ -280,7 +272,7 @@ void cSynthChannel::recordSettings(cXEffectPrmList effects, const cXControlList&
     if (parameters == nullptr)
         return;
 
-    const int sendLevel = m_midiChannel.getController(kControllerReverbSend);
+    const int sendLevel = m_midiChannel.getController(cMidiCC::kReverbSend);
     for (int id : kSendLevelIds)
         effects.set(cXEffectPrm(id, sendLevel));
 

@@ -1,6 +1,7 @@
 #include "synth/cSynthVoice.h"
 
 #include "sound/cXConveter.h"
+#include "sound/cXGenerator.h"
 #include "sound/cXSample.h"
 #include "synth/CMidiChannel.h"
 #include "synth/cAudioProcessorThread.h"
@@ -17,66 +18,6 @@
 
 namespace
 {
-// Generator ids read by the voice.
-enum GeneratorId : std::uint32_t
-{
-    kStartAddressOffset = 1,
-    kEndAddressOffset = 2,
-    kStartLoopAddress = 3,
-    kEndLoopAddress = 4,
-    kSamplePlayMode = 5,
-    kPlayKeyNumber = 6,
-    kPlayKeyVelocity = 7,
-    kSampleRootKey = 8,
-    kAttenuation = 10,
-    kCoarseTune = 11,
-    kFineTune = 12,
-    kFilterType = 13,
-    kFilterCutoff = 14,
-    kFilterResonance = 15,
-    kAmpDelay = 16,
-    kAmpAttack = 17,
-    kAmpHold = 18,
-    kAmpDecay = 19,
-    kAmpSustain = 20,
-    kAmpPreRelease = 21,
-    kAmpRelease = 22,
-    kPanpot = 23,
-    kKeyToAmpHold = 24,
-    kKeyToAmpDecay = 25,
-    kModEnvDelay = 30,
-    kModEnvAttack = 31,
-    kModEnvHold = 32,
-    kModEnvDecay = 33,
-    kModEnvSustain = 34,
-    kModEnvRelease = 35,
-    kModEnvToCutoff = 36,
-    kKeyToModEnvHold = 37,
-    kKeyToModEnvDecay = 38,
-    kModLfoType = 39,
-    kModLfoPolarity = 40,
-    kModLfoDelay = 41,
-    kModLfoFrequency = 42,
-    kModLfoToCutoff = 43,
-    kVibLfoType = 44,
-    kVibLfoPolarity = 45,
-    kVibLfoDelay = 46,
-    kVibLfoFrequency = 47,
-    kModLfoToPitch = 48,
-    kVibLfoToPitch = 49,
-    kModEnvToPitch = 50,
-    kModLfoToVolume = 51,
-    kStartDelayTime = 52,
-    kExtendedFineTune = 53,
-    kRxTuning = 54,
-    kModEnvAttackAttenuation = 55,
-    kModEnvReleaseAttenuation = 56,
-    kModLfoFadeIn = 57,
-    kVibLfoFadeIn = 58,
-    kPortamentoTime = 59,
-    kRandomTune = 60
-};
-
 // Which parameter group depends on a generator.
 enum RecalcFlag : std::uint8_t
 {
@@ -90,34 +31,20 @@ enum RecalcFlag : std::uint8_t
 constexpr std::array<std::uint8_t, kXGeneratorCount> makeRecalcFlags()
 {
     std::array<std::uint8_t, kXGeneratorCount> flags {};
-    for (std::uint32_t id : { kAttenuation, kPanpot, kModLfoToVolume })
+    for (std::uint32_t id : { kXGenAttenuation, kXGenPanpot, kXGenModLfoToVolume })
         flags[id] = kRecalcVolume;
-    for (std::uint32_t id : { kFilterType, kFilterCutoff, kFilterResonance, kModEnvToCutoff, kModLfoToCutoff })
+    for (std::uint32_t id : { kXGenFilterType, kXGenFilterCutoff, kXGenFilterResonance, kXGenModEnvelopeToFilterCutoff,
+                              kXGenModLfoToFilterCutoff })
         flags[id] = kRecalcFilter;
-    for (std::uint32_t id : { kCoarseTune, kFineTune, kModLfoToPitch, kVibLfoToPitch, kModEnvToPitch })
+    for (std::uint32_t id :
+         { kXGenCoarseTune, kXGenFineTune, kXGenModLfoToPitch, kXGenVibLfoToPitch, kXGenModEnvelopeToPitch })
         flags[id] = kRecalcPitch;
-    flags[kVibLfoFrequency] = kRecalcVibLfo;
-    flags[kModLfoFrequency] = kRecalcModLfo;
+    flags[kXGenVibLfoFrequency] = kRecalcVibLfo;
+    flags[kXGenModLfoFrequency] = kRecalcModLfo;
     return flags;
 }
 
 constexpr std::array<std::uint8_t, kXGeneratorCount> kRecalcFlags = makeRecalcFlags();
-
-// Modulator sources read from the voice or its channel.
-constexpr int kSourceVelocity = 2;
-constexpr int kSourceKey = 3;
-constexpr int kSourcePolyPressure = 10;
-constexpr int kSourceChannelPressure = 13;
-constexpr int kSourcePitchWheel = 14;
-constexpr int kSourcePitchWheelRange = 16;
-constexpr int kSourceZoneVelocity = 18;
-constexpr int kSourceComponent19 = 19;
-constexpr int kSourceComponent20 = 20;
-constexpr int kSourceController = 128; // + controller number
-constexpr int kControllerCount = 128;
-constexpr int kControllerVolume = 7;
-constexpr int kControllerDamper = 64;
-constexpr int kControllerSoftPedal = 67;
 
 constexpr int kKeyScalingCentre = 60;
 constexpr float kAmpEnvelopeRangeDb = 100.0f;
@@ -132,17 +59,17 @@ constexpr float kHalfPedalMaxShare = 0.125f;
 
 struct cHalfPedalCurve
 {
-    float share[kControllerCount];
+    float share[cMidiCC::kControllerCount];
 
     cHalfPedalCurve()
     {
         const int threshold = cXConveter::getHalfDamperThreshold();
-        for (int i = 0; i < kControllerCount; ++i)
+        for (int i = 0; i < cMidiCC::kControllerCount; ++i)
         {
             if (i <= threshold)
                 share[i] = 0.0f;
-            else if (i < kControllerDamper)
-                share[i] = static_cast<float>(i - threshold) / static_cast<float>(kControllerDamper - threshold) *
+            else if (i < cMidiCC::kPedalDown)
+                share[i] = static_cast<float>(i - threshold) / static_cast<float>(cMidiCC::kPedalDown - threshold) *
                            kHalfPedalMaxShare;
             else
                 share[i] = kHalfPedalMaxShare;
@@ -197,7 +124,7 @@ void cSynthVoice::init(cSynthVoiceContainer* container)
     m_zoneVelocityOverride = -1;
     m_randomValue = cXConveter::getRandom();
     m_componentSource19 = 0;
-    m_softPedal = container->getMidiChannel()->getController(kControllerSoftPedal);
+    m_softPedal = container->getMidiChannel()->getController(cMidiCC::kSoftPedal);
     m_dspVoice.getGenerator().setAliveGain(0.0f);
 }
 
@@ -218,16 +145,16 @@ void cSynthVoice::noteOn(int key, int velocity, const cXZoneIterator& iterator)
     // Modulators of the overrides read the note's own key and velocity.
     m_playKey = key;
     m_playVelocity = velocity;
-    const std::int32_t playKey = getValue(kPlayKeyNumber);
-    const std::int32_t playVelocity = getValue(kPlayKeyVelocity);
-    const std::int32_t rootKey = getValue(kSampleRootKey);
+    const std::int32_t playKey = getValue(kXGenPlayKeyNumber);
+    const std::int32_t playVelocity = getValue(kXGenPlayKeyVelocity);
+    const std::int32_t rootKey = getValue(kXGenSampleRootKeyNumber);
     m_playKey = playKey != -1 ? playKey : key;
     m_playVelocity = playVelocity != -1 ? playVelocity : velocity;
     m_rootKey = rootKey != -1 ? rootKey : sample->m_rootKey;
     m_pitchCorrection = sample->m_pitchCorrection;
     m_sampleRate = sample->m_sampleRate;
     m_zoneKeyNoteVelocity = m_zoneVelocityOverride >= 0 ? m_zoneVelocityOverride : m_playVelocity;
-    m_rxTuning = getValue(kRxTuning) != 0;
+    m_rxTuning = getValue(kXGenRxTuning) != 0;
 
     // Only a spare handed out while every voice is busy can still be in the renderer's list.
     const bool stillQueued = !m_dspVoice.isFinished();
@@ -287,42 +214,42 @@ std::int16_t cSynthVoice::getSourceValue(int index)
     std::int32_t value = 0;
     switch (index)
     {
-    case kSourceVelocity:
+    case kXModSourceVelocity:
         value = m_playVelocity;
         break;
-    case kSourceKey:
+    case kXModSourceKey:
         value = m_playKey;
         break;
-    case kSourcePolyPressure:
-        value = m_playKey < kControllerCount ? m_container->getMidiChannel()->getKeyPressure(m_playKey) : 0;
+    case kXModSourcePolyPressure:
+        value = m_playKey < cMidiCC::kControllerCount ? m_container->getMidiChannel()->getKeyPressure(m_playKey) : 0;
         break;
-    case kSourceChannelPressure:
+    case kXModSourceChannelPressure:
         value = m_container->getMidiChannel()->getChannelPressure();
         break;
-    case kSourcePitchWheel:
+    case kXModSourcePitchWheel:
         value = m_container->getMidiChannel()->getPitchBend();
         break;
-    case kSourcePitchWheelRange:
+    case kXModSourcePitchWheelSensitivity:
         value = m_rxTuning ? m_container->getMidiChannel()->getPitchBendRange() : 0;
         break;
-    case kSourceZoneVelocity:
+    case kXModSourceZoneVelocity:
         value = getZoneVelocityValue();
         break;
-    case kSourceComponent19:
+    case kXModSourceComponent19:
         value = m_componentSource19;
         break;
-    case kSourceComponent20:
+    case kXModSourceComponent20:
         value = m_componentSource20;
         break;
-    case kSourceController + kControllerSoftPedal:
+    case kXModSourceController + cMidiCC::kSoftPedal:
         value = m_softPedal;
         break;
-    case kSourceController + kControllerVolume:
-        value = m_volumeLatched ? m_latchedVolume : m_container->getMidiChannel()->getController(kControllerVolume);
+    case kXModSourceController + cMidiCC::kVolume:
+        value = m_volumeLatched ? m_latchedVolume : m_container->getMidiChannel()->getController(cMidiCC::kVolume);
         break;
     default:
-        if (index >= kSourceController && index < kSourceController + kControllerCount)
-            value = m_container->getMidiChannel()->getController(index - kSourceController);
+        if (index >= kXModSourceController && index < kXModSourceController + cMidiCC::kControllerCount)
+            value = m_container->getMidiChannel()->getController(index - kXModSourceController);
         break;
     }
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
@@ -364,7 +291,7 @@ void cSynthVoice::updateModulators(int source)
         updateVibLfo();
     if (flags & kRecalcModLfo)
         updateModLfo();
-    if (source == kSourceController + kControllerDamper)
+    if (source == kXModSourceController + cMidiCC::kDamper)
         updateDamperRelease();
 }
 
@@ -372,9 +299,9 @@ void cSynthVoice::updateDamperRelease()
 {
     if (!m_damperReleaseActive)
         return;
-    const int damper = m_container->getMidiChannel()->getController(kControllerDamper);
+    const int damper = m_container->getMidiChannel()->getController(cMidiCC::kDamper);
     float seconds = m_releaseTime;
-    if (damper >= kControllerDamper)
+    if (cMidiCC::isPedalDown(damper))
         seconds = m_decayTime;
     else if (damper > cXConveter::getHalfDamperThreshold())
         seconds = m_decayTime * halfPedalCurve().share[damper] + m_releaseTime;
@@ -420,7 +347,7 @@ void cSynthVoice::latchChannelVolume()
 {
     if (m_volumeLatched)
         return;
-    m_latchedVolume = m_container->getMidiChannel()->getController(kControllerVolume);
+    m_latchedVolume = m_container->getMidiChannel()->getController(cMidiCC::kVolume);
     m_volumeLatched = true;
 }
 
@@ -471,25 +398,26 @@ void cSynthVoice::setupSample()
     // The zone's offsets move points only within the sample itself.
     const std::int64_t length = std::min<std::int64_t>(sample.m_end, std::numeric_limits<std::int32_t>::max());
     const auto within = [length](std::int64_t point) { return std::clamp<std::int64_t>(point, 0, length); };
-    const std::int64_t end = within(length + getValue(kEndAddressOffset));
-    const std::int64_t startOffset = std::clamp<std::int64_t>(getValue(kStartAddressOffset), 0, end);
-    const std::int64_t loopStart = within(static_cast<std::int64_t>(sample.m_loopStart) + getValue(kStartLoopAddress));
-    const std::int64_t loopEnd = within(static_cast<std::int64_t>(sample.m_loopEnd) + getValue(kEndLoopAddress));
+    const std::int64_t end = within(length + getValue(kXGenEndAddressOffset));
+    const std::int64_t startOffset = std::clamp<std::int64_t>(getValue(kXGenStartAddressOffset), 0, end);
+    const std::int64_t loopStart =
+        within(static_cast<std::int64_t>(sample.m_loopStart) + getValue(kXGenStartLoopAddress));
+    const std::int64_t loopEnd = within(static_cast<std::int64_t>(sample.m_loopEnd) + getValue(kXGenEndLoopAddress));
     target.setPoints(static_cast<std::int32_t>(startOffset), static_cast<std::int32_t>(end),
                      static_cast<std::int32_t>(loopStart), static_cast<std::int32_t>(loopEnd));
     target.setSampleRate(static_cast<float>(sample.m_sampleRate));
 
     // 0 no loop, 1 loop, 2 loop until release; anything else plays without a loop.
-    const std::int32_t mode = getValue(kSamplePlayMode);
+    const std::int32_t mode = getValue(kXGenSamplePlayMode);
     target.setLoop(mode == 1 || mode == 2, mode == 2);
 }
 
 void cSynthVoice::updatePitch()
 {
-    const std::int32_t coarse = getValue(kCoarseTune);
-    const std::int32_t fine = getValue(kFineTune);
-    std::int64_t extendedFine = getValue(kExtendedFineTune); // 1/100 cent
-    const std::int32_t random = getValue(kRandomTune);
+    const std::int32_t coarse = getValue(kXGenCoarseTune);
+    const std::int32_t fine = getValue(kXGenFineTune);
+    std::int64_t extendedFine = getValue(kXGenExtendedFineTune); // 1/100 cent
+    const std::int32_t random = getValue(kXGenRandomTune);
     if (random != 0)
     {
         // The remainder keeps the draw's sign.
@@ -511,37 +439,37 @@ void cSynthVoice::updatePitch()
     cDspVoiceWg& generator = m_dspVoice.getGenerator();
     generator.setPitchRatio(std::exp2(semitones / 12.0) * static_cast<double>(m_sampleRate) /
                             static_cast<double>(getEngineSampleRate()));
-    generator.setModLfoToPitch(static_cast<float>(getValue(kModLfoToPitch)));
-    generator.setVibLfoToPitch(static_cast<float>(getValue(kVibLfoToPitch)));
-    generator.setModEnvToPitch(static_cast<float>(getValue(kModEnvToPitch)));
+    generator.setModLfoToPitch(static_cast<float>(getValue(kXGenModLfoToPitch)));
+    generator.setVibLfoToPitch(static_cast<float>(getValue(kXGenVibLfoToPitch)));
+    generator.setModEnvToPitch(static_cast<float>(getValue(kXGenModEnvelopeToPitch)));
 }
 
 void cSynthVoice::updateVolume()
 {
-    const std::int32_t attenuation = getValue(kAttenuation); // centibels
-    const std::int32_t pan = getValue(kPanpot);              // -500..500
+    const std::int32_t attenuation = getValue(kXGenAttenuation); // centibels
+    const std::int32_t pan = getValue(kXGenPanpot);              // -500..500
 
     cDspVoiceWg& generator = m_dspVoice.getGenerator();
     generator.setGain(cXConveter::centibelsToGain(attenuation));
     generator.setLeftGain(cXConveter::panToLeft(pan) * m_lineLevel[0]);
     generator.setRightGain(cXConveter::panToRight(pan) * m_lineLevel[1]);
     generator.setThirdLineGain(cXConveter::panToRight(0) * m_lineLevel[2]); // never panned
-    generator.setModLfoToVolume(static_cast<float>(getValue(kModLfoToVolume)));
+    generator.setModLfoToVolume(static_cast<float>(getValue(kXGenModLfoToVolume)));
 
     // Only for the render job's level estimate: what the note-on sources alone make of it.
-    cXGenerator noteOnAttenuation = m_zone.get(kAttenuation);
+    cXGenerator noteOnAttenuation = m_zone.get(kXGenAttenuation);
     m_zone.modulateNoteOn(noteOnAttenuation, *this);
     generator.setNoteOnGain(cXConveter::centibelsToGain(noteOnAttenuation.m_value));
 }
 
 void cSynthVoice::updateFilter()
 {
-    const float resonanceDb = static_cast<float>(getValue(kFilterResonance)) / 10.0f; // centibels to dB
+    const float resonanceDb = static_cast<float>(getValue(kXGenFilterResonance)) / 10.0f; // centibels to dB
     cDspVoiceWg& generator = m_dspVoice.getGenerator();
-    generator.setFilter(getValue(kFilterType), static_cast<float>(getValue(kFilterCutoff)),
+    generator.setFilter(getValue(kXGenFilterType), static_cast<float>(getValue(kXGenFilterCutoff)),
                         cDspVoiceBiquad::resonanceToQ(resonanceDb), 0.0f);
-    generator.setModEnvToFilterCutoff(static_cast<float>(getValue(kModEnvToCutoff)));
-    generator.setModLfoToFilterCutoff(static_cast<float>(getValue(kModLfoToCutoff)));
+    generator.setModEnvToFilterCutoff(static_cast<float>(getValue(kXGenModEnvelopeToFilterCutoff)));
+    generator.setModLfoToFilterCutoff(static_cast<float>(getValue(kXGenModLfoToFilterCutoff)));
 }
 
 void cSynthVoice::setupAmpEnvelope()
@@ -550,22 +478,23 @@ void cSynthVoice::setupAmpEnvelope()
     cDspVoiceEnvADSR& envelope = generator.getAmpEnvelope();
     const auto steps = [&envelope](float seconds) { return envelope.secondsToSteps(seconds); };
 
-    envelope.getDelayStage().setLength(steps(getSeconds(kAmpDelay)));
-    envelope.getAttackStage().setLength(steps(getSeconds(kAmpAttack)));
+    envelope.getDelayStage().setLength(steps(getSeconds(kXGenAmpEnvelopeDelayTime)));
+    envelope.getAttackStage().setLength(steps(getSeconds(kXGenAmpEnvelopeAttackTime)));
     envelope.getAttackStage().setTarget(1.0f);
-    envelope.getHoldStage().setLength(steps(getKeyScaledSeconds(kAmpHold, kKeyToAmpHold)));
+    envelope.getHoldStage().setLength(
+        steps(getKeyScaledSeconds(kXGenAmpEnvelopeHoldTime, kXGenKeyNumberToAmpEnvelopeHoldTime)));
 
-    m_decayTime = getKeyScaledSeconds(kAmpDecay, kKeyToAmpDecay);
+    m_decayTime = getKeyScaledSeconds(kXGenAmpEnvelopeDecayTime, kXGenKeyNumberToAmpEnvelopeDecayTime);
     cDspVoiceEnvExponetial& decay = envelope.getDecayStage();
-    decay.setTarget(std::min(1.0f, cXConveter::centibelsToGain(getValue(kAmpSustain))));
+    decay.setTarget(std::min(1.0f, cXConveter::centibelsToGain(getValue(kXGenAmpEnvelopeSustainAttenuation))));
     decay.setRange(kAmpEnvelopeRangeDb);
     decay.setSteps(steps(m_decayTime));
     decay.reset();
 
     envelope.getSustainStage().setLength(cDspVoiceEnvBase::kInfinite);
-    envelope.getPreReleaseStage().setLength(steps(getSeconds(kAmpPreRelease)));
+    envelope.getPreReleaseStage().setLength(steps(getSeconds(kXGenAmpEnvelopePreReleaseTime)));
 
-    m_releaseTime = getSeconds(kAmpRelease);
+    m_releaseTime = getSeconds(kXGenAmpEnvelopeReleaseTime);
     cDspVoiceEnvExponetial& release = envelope.getReleaseStage();
     release.setTarget(0.0f);
     release.setRange(kAmpEnvelopeRangeDb);
@@ -575,7 +504,7 @@ void cSynthVoice::setupAmpEnvelope()
     envelope.getEndStage().setFixedValue(0.0f);
     envelope.getEndStage().setLength(cDspVoiceEnvBase::kInfinite);
 
-    generator.setStartDelay(getSeconds(kStartDelayTime));
+    generator.setStartDelay(getSeconds(kXGenStartDelayTime));
 }
 
 void cSynthVoice::setupModEnvelope()
@@ -583,15 +512,17 @@ void cSynthVoice::setupModEnvelope()
     cDspVoiceModEnvADSR& envelope = m_dspVoice.getGenerator().getModEnvelope();
     const auto steps = [&envelope](float seconds) { return envelope.secondsToSteps(seconds); };
 
-    envelope.getDelayStage().setLength(steps(getSeconds(kModEnvDelay)));
-    envelope.getAttackStage().setLength(steps(getSeconds(kModEnvAttack)));
-    envelope.getAttackStage().setTarget(cXConveter::sustainToLevel(getValue(kModEnvAttackAttenuation)));
-    envelope.getHoldStage().setLength(steps(getKeyScaledSeconds(kModEnvHold, kKeyToModEnvHold)));
-    envelope.getDecayStage().setLength(steps(getKeyScaledSeconds(kModEnvDecay, kKeyToModEnvDecay)));
-    envelope.getDecayStage().setTarget(cXConveter::sustainToLevel(getValue(kModEnvSustain)));
+    envelope.getDelayStage().setLength(steps(getSeconds(kXGenModEnvelopeDelayTime)));
+    envelope.getAttackStage().setLength(steps(getSeconds(kXGenModEnvelopeAttackTime)));
+    envelope.getAttackStage().setTarget(cXConveter::sustainToLevel(getValue(kXGenModEnvelopeAttackAttenuation)));
+    envelope.getHoldStage().setLength(
+        steps(getKeyScaledSeconds(kXGenModEnvelopeHoldTime, kXGenKeyNumberToModEnvelopeHoldTime)));
+    envelope.getDecayStage().setLength(
+        steps(getKeyScaledSeconds(kXGenModEnvelopeDecayTime, kXGenKeyNumberToModEnvelopeDecayTime)));
+    envelope.getDecayStage().setTarget(cXConveter::sustainToLevel(getValue(kXGenModEnvelopeSustainAttenuation)));
     envelope.getSustainStage().setLength(cDspVoiceEnvBase::kInfinite);
-    const float releaseLevel = cXConveter::sustainToLevel(getValue(kModEnvReleaseAttenuation));
-    envelope.getReleaseStage().setLength(steps(getSeconds(kModEnvRelease)));
+    const float releaseLevel = cXConveter::sustainToLevel(getValue(kXGenModEnvelopeReleaseAttenuation));
+    envelope.getReleaseStage().setLength(steps(getSeconds(kXGenModEnvelopeReleaseTime)));
     envelope.getReleaseStage().setTarget(releaseLevel);
     envelope.getEndStage().setFixedValue(releaseLevel);
     envelope.getEndStage().setLength(cDspVoiceEnvBase::kInfinite);
@@ -600,7 +531,7 @@ void cSynthVoice::setupModEnvelope()
 void cSynthVoice::setupPortamento()
 {
     // The pitch starts m_portamentoCents off, holds for 2 ms and glides to 0 over the time.
-    const float seconds = getSeconds(kPortamentoTime);
+    const float seconds = getSeconds(kXGenPortamentoTime);
     cDspVoiceWg& generator = m_dspVoice.getGenerator();
     cDspVoicePortEnvADSR& envelope = generator.getPortEnvelope();
     envelope.getHoldStage().setFixedValue(m_portamentoCents != 0 && seconds != 0.0f ? 1.0f : 0.0f);
@@ -615,19 +546,19 @@ void cSynthVoice::setupPortamento()
 void cSynthVoice::updateModLfo()
 {
     cDspVoiceLfo& lfo = m_dspVoice.getGenerator().getModLfo();
-    lfo.setMode(getValue(kModLfoPolarity) != 0);
-    lfo.setShape(getValue(kModLfoType));
-    lfo.setDelay(getSeconds(kModLfoDelay));
-    lfo.setFadeIn(getSeconds(kModLfoFadeIn));
-    lfo.setFrequency(cXConveter::absoluteCentsToHz(getValue(kModLfoFrequency)));
+    lfo.setMode(getValue(kXGenModLfoPolarity) != 0);
+    lfo.setShape(getValue(kXGenModLfoType));
+    lfo.setDelay(getSeconds(kXGenModLfoDelayTime));
+    lfo.setFadeIn(getSeconds(kXGenModLfoAttackTime));
+    lfo.setFrequency(cXConveter::absoluteCentsToHz(getValue(kXGenModLfoFrequency)));
 }
 
 void cSynthVoice::updateVibLfo()
 {
     cDspVoiceLfo& lfo = m_dspVoice.getGenerator().getVibLfo();
-    lfo.setMode(getValue(kVibLfoPolarity) != 0);
-    lfo.setShape(getValue(kVibLfoType));
-    lfo.setDelay(getSeconds(kVibLfoDelay));
-    lfo.setFadeIn(getSeconds(kVibLfoFadeIn));
-    lfo.setFrequency(cXConveter::absoluteCentsToHz(getValue(kVibLfoFrequency)));
+    lfo.setMode(getValue(kXGenVibLfoPolarity) != 0);
+    lfo.setShape(getValue(kXGenVibLfoType));
+    lfo.setDelay(getSeconds(kXGenVibLfoDelayTime));
+    lfo.setFadeIn(getSeconds(kXGenVibLfoAttackTime));
+    lfo.setFrequency(cXConveter::absoluteCentsToHz(getValue(kXGenVibLfoFrequency)));
 }

@@ -1,5 +1,6 @@
 #include "synth/cSystemSysex.h"
 
+#include "synth/cExcBuilder.h"
 #include "synth/cPrmMap.h"
 
 #include <algorithm>
@@ -7,13 +8,6 @@
 
 namespace
 {
-constexpr std::uint8_t kSysexStart = 0xF0;
-constexpr std::uint8_t kSysexEnd = 0xF7;
-constexpr std::uint8_t kMaker = 0x21;
-constexpr std::uint8_t kModel = 0x01;
-constexpr std::uint8_t kSystemChange = 0x10;
-constexpr std::uint8_t kChannelChange = 0x20;
-
 // The builders' own maps, separate from the engine's, read only for their EXC offsets.
 const cPrmMap& processSystemMap()
 {
@@ -47,21 +41,21 @@ cSysexData::cSysexData(const std::uint8_t* bytes, std::uint32_t count)
 
 cSysexData& cSystemSysex::build(cSysexData& data, int id, int value) const
 {
-    std::uint8_t bytes[11] = { kSysexStart, kMaker, kModel, kSystemChange };
+    std::uint8_t bytes[11] = { cExc::kStart, cExc::kMaker, cExc::kModel, cExc::kSystem };
     writeSysex21(bytes + 4, static_cast<std::uint32_t>(id));
     writeSysex21(bytes + 7, excValue(processSystemMap(), id, value));
-    bytes[10] = kSysexEnd;
+    bytes[10] = cExc::kEnd;
     data = cSysexData(bytes, sizeof(bytes));
     return data;
 }
 
 cSysexData& cEfxSysex::build(cSysexData& data, int part, int id, int value) const
 {
-    std::uint8_t bytes[12] = { kSysexStart, kMaker, kModel, kChannelChange };
+    std::uint8_t bytes[12] = { cExc::kStart, cExc::kMaker, cExc::kModel, cExc::kChannel };
     bytes[4] = static_cast<std::uint8_t>(part & 0x0F);
     writeSysex21(bytes + 5, static_cast<std::uint32_t>(id));
     writeSysex21(bytes + 8, excValue(processChannelMap(), id, value));
-    bytes[11] = kSysexEnd;
+    bytes[11] = cExc::kEnd;
     data = cSysexData(bytes, sizeof(bytes));
     return data;
 }

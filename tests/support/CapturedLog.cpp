@@ -53,11 +53,16 @@ void CapturedLog::stop()
     switchAllOff();
 }
 
-std::vector<std::string> CapturedLog::lines()
+std::string CapturedLog::text()
 {
     stop();
+    return m_text;
+}
+
+std::vector<std::string> CapturedLog::lines()
+{
     std::vector<std::string> result;
-    std::istringstream stream(m_text);
+    std::istringstream stream(text());
     for (std::string line; std::getline(stream, line);)
         result.push_back(withoutStamp(line));
     return result;

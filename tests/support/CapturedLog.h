@@ -19,6 +19,9 @@ public:
     // (plain lines as the message alone).
     std::vector<std::string> lines();
 
+    // Ends the capture; standard error as written, time stamps included.
+    std::string text();
+
 private:
     void stop();
 

@@ -17,7 +17,6 @@ constexpr std::uint32_t kSamplePoints = 48000;
 constexpr std::uint32_t kPeriodPoints = 48;
 constexpr std::uint8_t kRootKey = 84;
 constexpr double kAmplitude = 16000.0;
-constexpr std::uint32_t kGenSampleModes = 5;
 constexpr std::int32_t kLoopContinuously = 1;
 constexpr std::size_t kReservedAllocations = 1024;
 
@@ -64,7 +63,7 @@ void InstrumentTestBank::addZone(const std::string& instrumentName, KeyRange key
     setRanges(*zone, keys, velocities);
     zone->m_component = tag;
     zone->m_sample = sample;
-    zone->set(cXGenerator(kGenSampleModes, kLoopContinuously));
+    zone->set(cXGenerator(kXGenSamplePlayMode, kLoopContinuously));
     instrument->m_zoneList.add(zone);
 
     auto* presetZone = new cXPresetZone;

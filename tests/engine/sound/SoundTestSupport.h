@@ -1,41 +1,9 @@
 #pragma once
 
 #include "sound/cXModulator.h"
-#include "synth/cLog.h"
-
-#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
-
-// Captures what one log level writes to stderr, and switches the level off again.
-class LogCapture
-{
-public:
-    explicit LogCapture(int level)
-        : m_level(level)
-    {
-        cLog::getInstance()->enableLevel(m_level, true);
-        testing::internal::CaptureStderr();
-    }
-    ~LogCapture() { finish(); }
-
-    std::string finish()
-    {
-        if (m_open)
-        {
-            m_text = testing::internal::GetCapturedStderr();
-            cLog::getInstance()->enableLevel(m_level, false);
-            m_open = false;
-        }
-        return m_text;
-    }
-
-private:
-    int m_level;
-    bool m_open = true;
-    std::string m_text;
-};
 
 inline int countOf(const std::string& text, const std::string& part)
 {

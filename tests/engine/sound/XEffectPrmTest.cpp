@@ -4,6 +4,8 @@
 #include "sound/cXEffectPrm.h"
 #include "sound/cXProgram.h"
 #include "effects/cEfxType.h"
+#include "support/CapturedLog.h"
+#include "synth/cLog.h"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +91,9 @@ TEST(XEffectPrmList, DefaultListLogsEachGroupAndHoldsTwelveEntries)
 {
     cXEffectPrmList list;
     list.set(cXEffectPrm(105, 3));
-    LogCapture info(cLog::kInfo);
+    CapturedLog info({ cLog::kInfo });
     list.setDefault();
-    const std::string log = info.finish();
+    const std::string log = info.text();
     EXPECT_EQ(pairsOf(list.getAll()), kDefaultList);
     EXPECT_TRUE(list.getRange(100, 115).empty());
     for (const char* group : { "A", "B", "C" })
@@ -162,9 +164,9 @@ TEST(XControlList, DumpNamesValuesOnlyInsideTheTable)
     const int values[] = { 1, 0, 29, 30, -1, 4 };
     for (int i = 0; i < 6; ++i)
         controls.set(i, values[i]);
-    LogCapture info(cLog::kInfo);
+    CapturedLog info({ cLog::kInfo });
     controls.dump();
-    const std::string log = info.finish();
+    const std::string log = info.text();
     const char* expected[] = { "Control 0: 1 (Hammer Noise)\n", "Control 1: 0 (None)\n",
                                "Control 2: 29 (Mic)\n", "Control 3: 30 (Error None)\n",
                                "Control 4: -1 (Error None)\n", "Control 5: 4 (String Resonance)\n" };

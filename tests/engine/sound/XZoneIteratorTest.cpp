@@ -2,58 +2,17 @@
 
 #include "sound/cXZoneIterator.h"
 #include "sound/cXfont.h"
+#include "support/AllocationCounter.h"
+#include "support/CapturedLog.h"
+#include "synth/cLog.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <utility>
 #include <vector>
 
-// Counts heap allocations of this thread while a test asks for it.
-namespace
-{
-thread_local bool t_countAllocations = false;
-thread_local int t_allocations = 0;
-
-void* tryAllocate(std::size_t size) noexcept
-{
-    if (t_countAllocations)
-        ++t_allocations;
-    return std::malloc(size != 0 ? size : 1);
-}
-
-void* allocate(std::size_t size)
-{
-    if (void* p = tryAllocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-
-class AllocationCount
-{
-public:
-    AllocationCount()
-    {
-        t_allocations = 0;
-        t_countAllocations = true;
-    }
-    ~AllocationCount() { t_countAllocations = false; }
-    int get() const { return t_allocations; }
-};
-} // namespace
-
-// Every unaligned form, so that each allocation and its release meet in malloc and free.
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return tryAllocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return tryAllocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+// The sound suite counts heap allocations through this replacement.
+Q8M_COUNTING_OPERATOR_NEW
 
 namespace
 {
@@ -294,9 +253,9 @@ TEST(XZoneIterator, NoPresetOrNoPairEndsAtOnceAndVoiceZoneStaysCleared)
     voice.set(cXGenerator(14, 1));
     voice.merge(cXModulatorListDefault);
     voice.m_component = 9;
-    LogCapture errors(cLog::kError);
+    CapturedLog errors({ cLog::kError });
     it.getVoiceZone(voice);
-    EXPECT_EQ(countOf(errors.finish(), "Invalid iterator value cXZoneIterator.\n"), 1);
+    EXPECT_EQ(countOf(errors.text(), "Invalid iterator value cXZoneIterator.\n"), 1);
     EXPECT_EQ(voice.m_keyLow, 0);
     EXPECT_EQ(voice.m_keyHigh, 127);
     EXPECT_EQ(voice.cXGeneratorList::getCount(), 0);
@@ -424,14 +383,14 @@ TEST(XZoneIterator, VoiceZoneRefillAllocatesNothing)
     cXVoiceZone voice;
     int allocations = 0;
     {
-        AllocationCount count;
+        AllocationCounter counter;
         for (int note = 0; note < 4; ++note)
         {
             cXZoneIterator it(preset, 60 + note, 100, 0);
             for (it.begin(); !it.isEnd(); it.next())
                 it.getVoiceZone(voice);
         }
-        allocations = count.get();
+        allocations = counter.count();
     }
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(voice.cXModulatorList::getCount(), 10);

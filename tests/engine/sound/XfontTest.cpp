@@ -1,6 +1,8 @@
 #include "SoundTestSupport.h"
 
 #include "sound/cXfont.h"
+#include "support/CapturedLog.h"
+#include "synth/cLog.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +30,10 @@ cXPreset* presetAt(const cXProgram& program)
 template <typename List>
 std::string indexErrors(const List& list, int index, bool expectNull)
 {
-    LogCapture errors(cLog::kError);
+    CapturedLog errors({ cLog::kError });
     const auto* element = list.get(index);
     EXPECT_EQ(element == nullptr, expectNull) << index;
-    return errors.finish();
+    return errors.text();
 }
 } // namespace
 

@@ -89,12 +89,12 @@ TEST_P(SynthVoicePitch, RendersWithinATwentiethOfACent)
     TestEngine engine;
     cXInstrumentZone* zone = engine.m_bank.addZone(0, c.sampleRoot, c.sampleRate);
     zone->m_sample->m_pitchCorrection = static_cast<std::int8_t>(c.correction);
-    setGenerator(zone, kPlayKey, c.playKey);
-    setGenerator(zone, kRootKey, c.rootKey);
-    setGenerator(zone, kCoarse, c.coarse);
-    setGenerator(zone, kFine, c.fine);
-    setGenerator(zone, kExtendedFine, c.extendedFine);
-    setGenerator(zone, kRxTuning, c.rxTuning);
+    setGenerator(zone, kXGenPlayKeyNumber, c.playKey);
+    setGenerator(zone, kXGenSampleRootKeyNumber, c.rootKey);
+    setGenerator(zone, kXGenCoarseTune, c.coarse);
+    setGenerator(zone, kXGenFineTune, c.fine);
+    setGenerator(zone, kXGenExtendedFineTune, c.extendedFine);
+    setGenerator(zone, kXGenRxTuning, c.rxTuning);
     cPrmSynthTuning& tuning = engine.m_channel.m_tuning;
     tuning.setKeyTuning(c.key, c.keyTuning);
     tuning.setMasterTuning(c.masterTuning);
@@ -152,7 +152,7 @@ TEST(SynthVoice, RandomTuneKeepsTheSignOfTheRemainder)
     for (const Case& c : cases)
     {
         TestEngine engine;
-        setGenerator(engine.m_bank.addZone(), kRandomTune, 100);
+        setGenerator(engine.m_bank.addZone(), kXGenRandomTune, 100);
         cSynthVoice* voice = &engine.newVoice();
         cXConveter::setRandomSeed(seedGiving(c.randomValue));
         CapturedLog log({ cLog::kInfo });
@@ -200,8 +200,8 @@ TEST(SynthVoice, SourceValues)
 {
     TestEngine engine;
     cXInstrumentZone* zone = engine.m_bank.addZone();
-    setGenerator(zone, kPlayKey, 67);
-    setGenerator(zone, kPlayVelocity, 90);
+    setGenerator(zone, kXGenPlayKeyNumber, 67);
+    setGenerator(zone, kXGenPlayKeyVelocity, 90);
     CMidiChannel& midi = engine.m_channel.m_midi;
     midi.setController(67, 100); // soft pedal as it stands at init
     midi.setController(7, 80);
@@ -256,7 +256,7 @@ TEST(SynthVoice, DefaultOverridesPlayTheNoteAndTheSampleRoot)
 TEST(SynthVoice, RxTuningOffReadsNoBendRange)
 {
     TestEngine engine;
-    setGenerator(engine.m_bank.addZone(), kRxTuning, 0);
+    setGenerator(engine.m_bank.addZone(), kXGenRxTuning, 0);
     cSynthVoice* voice = engine.playNewVoice(60);
     EXPECT_EQ(voice->getSourceValue(16), 0);
 }
@@ -334,8 +334,8 @@ TEST_P(SynthVoiceLevel, AttenuationPanAndLineLevels)
     const LevelCase& c = GetParam();
     TestEngine engine;
     cXInstrumentZone* zone = engine.m_bank.addZone();
-    setGenerator(zone, kAttenuation, c.attenuation);
-    setGenerator(zone, kPan, c.pan);
+    setGenerator(zone, kXGenAttenuation, c.attenuation);
+    setGenerator(zone, kXGenPanpot, c.pan);
     cSynthVoice* voice = &engine.newVoice();
     engine.prepare(*voice);
     voice->m_lineLevel[0] = c.lineLevelLeft;
@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SynthVoiceLevel,
 TEST(SynthVoice, ThirdLineIsNeverPanned)
 {
     TestEngine engine;
-    setGenerator(engine.m_bank.addZone(), kPan, -500);
+    setGenerator(engine.m_bank.addZone(), kXGenPanpot, -500);
     cSynthVoice* voice = &engine.newVoice();
     engine.prepare(*voice);
     cDspBusLine bus = TestEngine::mainLines();
@@ -422,12 +422,12 @@ TEST(SynthVoice, AmplitudeEnvelopeTimings)
     const std::int32_t hold = secondsToTimecents(0.1013);
     const std::int32_t decay = secondsToTimecents(1.0013);
     const std::int32_t release = secondsToTimecents(0.3013);
-    setGenerator(zone, kAmpDelay, delay);
-    setGenerator(zone, kAmpAttack, attack);
-    setGenerator(zone, kAmpHold, hold);
-    setGenerator(zone, kAmpDecay, decay);
-    setGenerator(zone, kAmpSustain, 120); // -12 dB
-    setGenerator(zone, kAmpRelease, release);
+    setGenerator(zone, kXGenAmpEnvelopeDelayTime, delay);
+    setGenerator(zone, kXGenAmpEnvelopeAttackTime, attack);
+    setGenerator(zone, kXGenAmpEnvelopeHoldTime, hold);
+    setGenerator(zone, kXGenAmpEnvelopeDecayTime, decay);
+    setGenerator(zone, kXGenAmpEnvelopeSustainAttenuation, 120); // -12 dB
+    setGenerator(zone, kXGenAmpEnvelopeReleaseTime, release);
     const int d = stepsOf(delay);
     const int a = stepsOf(attack);
     const int h = stepsOf(hold);
@@ -464,12 +464,12 @@ TEST(SynthVoice, KeyScalingUsesTheNoteKey)
     TestEngine engine;
     cXInstrumentZone* zone = engine.m_bank.addZone();
     const std::int32_t hold = secondsToTimecents(0.1013);
-    setGenerator(zone, kAmpHold, hold);
-    setGenerator(zone, kKeyToAmpHold, 100);
-    setGenerator(zone, kAmpDecay, secondsToTimecents(0.05));
-    setGenerator(zone, kAmpSustain, 200);
-    setGenerator(zone, kPlayKey, 60); // the play key does not scale
-    cSynthVoice* voice = engine.playNewVoice(48);
+    setGenerator(zone, kXGenAmpEnvelopeHoldTime, hold);
+    setGenerator(zone, kXGenKeyNumberToAmpEnvelopeHoldTime, 100);
+    setGenerator(zone, kXGenAmpEnvelopeDecayTime, secondsToTimecents(0.05));
+    setGenerator(zone, kXGenAmpEnvelopeSustainAttenuation, 200);
+    setGenerator(zone, kXGenPlayKeyNumber, 60); // the play key does not scale
+    engine.playNewVoice(48);
     engine.render(stepsOf(hold + 1200) + 20);
     EXPECT_NEAR(firstBlock(engine.m_left, 2, [](double v) { return v < 0.99 * 0.707107; }), stepsOf(hold + 1200) + 2, 1);
 }
@@ -491,8 +491,8 @@ TEST_P(SynthVoiceDamper, ReleaseTimeFollowsThePedal)
     const DamperCase& c = GetParam();
     TestEngine engine;
     cXInstrumentZone* zone = engine.m_bank.addZone();
-    setGenerator(zone, kAmpDecay, 1200);
-    setGenerator(zone, kAmpRelease, -2786); // 0.20004 s
+    setGenerator(zone, kXGenAmpEnvelopeDecayTime, 1200);
+    setGenerator(zone, kXGenAmpEnvelopeReleaseTime, -2786); // 0.20004 s
     cSynthVoice* voice = engine.playNewVoice(60);
     if (c.enabled)
         voice->enableDamperRelease();
@@ -517,8 +517,8 @@ TEST(SynthVoice, DamperLiftedDuringTheReleaseShortensIt)
 {
     TestEngine engine;
     cXInstrumentZone* zone = engine.m_bank.addZone();
-    setGenerator(zone, kAmpDecay, 1200);    // 2 s
-    setGenerator(zone, kAmpRelease, -2786); // 0.20004 s, 150 steps
+    setGenerator(zone, kXGenAmpEnvelopeDecayTime, 1200);    // 2 s
+    setGenerator(zone, kXGenAmpEnvelopeReleaseTime, -2786); // 0.20004 s, 150 steps
     cSynthVoice* voice = engine.playNewVoice(60);
     voice->enableDamperRelease();
     engine.render(10);
@@ -547,7 +547,7 @@ TEST(SynthVoice, PortamentoGlidesToTheNote)
     for (const Case& c : cases)
     {
         TestEngine engine;
-        setGenerator(engine.m_bank.addZone(), kPortamentoTime, -1200); // 0.5 s: 375 steps
+        setGenerator(engine.m_bank.addZone(), kXGenPortamentoTime, -1200); // 0.5 s: 375 steps
         cSynthVoice* voice = &engine.newVoice();
         engine.prepare(*voice);
         CapturedLog log({ cLog::kInfo });
@@ -589,8 +589,8 @@ TEST(SynthVoice, ModulatorSourcesRecomputeTheirGroups)
     cXInstrumentZone* zone = engine.m_bank.addZone();
     const cXModulatorSource none;
     // Controller 21 lowers the level by up to 60 cB, controller 22 raises the pitch by up to 50 cents.
-    zone->set(cXModulator(cXModulatorSource(0, 0, 0, 128 + 21), none, 60, 0, kAttenuation));
-    zone->set(cXModulator(cXModulatorSource(0, 0, 0, 128 + 22), none, 50, 0, kFine));
+    zone->set(cXModulator(cXModulatorSource(0, 0, 0, 128 + 21), none, 60, 0, kXGenAttenuation));
+    zone->set(cXModulator(cXModulatorSource(0, 0, 0, 128 + 22), none, 50, 0, kXGenFineTune));
     cSynthVoice* voice = engine.playNewVoice(60);
     engine.render(20);
     CMidiChannel& midi = engine.m_channel.m_midi;
@@ -693,11 +693,11 @@ TEST(SynthVoice, ImmediateReleaseAndClearedReleaseStateActOnLoopingSamplesOnly)
     {
         TestEngine engine;
         cXInstrumentZone* zone = engine.m_bank.addZone();
-        setGenerator(zone, kPlayMode, c.loop ? 1 : 0);
-        setGenerator(zone, kAmpDecay, decay);
-        setGenerator(zone, kAmpSustain, 60);
-        setGenerator(zone, kAmpPreRelease, preRelease);
-        setGenerator(zone, kAmpRelease, release);
+        setGenerator(zone, kXGenSamplePlayMode, c.loop ? 1 : 0);
+        setGenerator(zone, kXGenAmpEnvelopeDecayTime, decay);
+        setGenerator(zone, kXGenAmpEnvelopeSustainAttenuation, 60);
+        setGenerator(zone, kXGenAmpEnvelopePreReleaseTime, preRelease);
+        setGenerator(zone, kXGenAmpEnvelopeReleaseTime, release);
         cSynthVoice* voice = engine.playNewVoice(60);
         if (c.immediate)
             voice->setImmediateRelease();
@@ -729,11 +729,11 @@ TEST(SynthVoice, SampleOffsetsStayInsideTheSample)
     {
         TestEngine engine;
         cXInstrumentZone* zone = engine.m_bank.addZone();
-        setGenerator(zone, kPlayMode, c.mode);
-        setGenerator(zone, kStartOffset, c.start);
-        setGenerator(zone, kEndOffset, c.end);
-        setGenerator(zone, kLoopStartOffset, c.loopStart);
-        setGenerator(zone, kLoopEndOffset, c.loopEnd);
+        setGenerator(zone, kXGenSamplePlayMode, c.mode);
+        setGenerator(zone, kXGenStartAddressOffset, c.start);
+        setGenerator(zone, kXGenEndAddressOffset, c.end);
+        setGenerator(zone, kXGenStartLoopAddress, c.loopStart);
+        setGenerator(zone, kXGenEndLoopAddress, c.loopEnd);
         cSynthVoice* voice = engine.playNewVoice(60);
         const int blocks = engine.renderUntilFinished(*voice, 300);
         if (c.blocks == 0)
@@ -790,11 +790,11 @@ TEST(SynthVoice, NoteOnAndRenderingAllocateNothing)
     auto factory = std::make_unique<cSynthVoiceFactory>(); // outlives the renderer
     TestEngine engine;
     cXInstrumentZone* zone = engine.m_bank.addZone();
-    setGenerator(zone, kRandomTune, 50);
-    setGenerator(zone, kPortamentoTime, -1200);
-    setGenerator(zone, kAmpRelease, -2400);
+    setGenerator(zone, kXGenRandomTune, 50);
+    setGenerator(zone, kXGenPortamentoTime, -1200);
+    setGenerator(zone, kXGenAmpEnvelopeReleaseTime, -2400);
     const cXModulatorSource none;
-    zone->set(cXModulator(cXModulatorSource(0, 0, 0, 128 + 21), none, 60, 0, kAttenuation));
+    zone->set(cXModulator(cXModulatorSource(0, 0, 0, 128 + 21), none, 60, 0, kXGenAttenuation));
     float left[kDspBlockSize];
     float right[kDspBlockSize];
     float* outputs[] = { left, right };

@@ -39,37 +39,6 @@ constexpr std::int16_t kFullScale = 24000;
 constexpr double kWordToOutput = 1.0 / 32768.0;
 constexpr double kFullScaleOutput = kFullScale * kWordToOutput;
 
-// Generator ids of the sound library used by the tests.
-enum Generator : std::uint32_t
-{
-    kStartOffset = 1,
-    kEndOffset = 2,
-    kLoopStartOffset = 3,
-    kLoopEndOffset = 4,
-    kPlayMode = 5,
-    kPlayKey = 6,
-    kPlayVelocity = 7,
-    kRootKey = 8,
-    kAttenuation = 10,
-    kCoarse = 11,
-    kFine = 12,
-    kAmpDelay = 16,
-    kAmpAttack = 17,
-    kAmpHold = 18,
-    kAmpDecay = 19,
-    kAmpSustain = 20,
-    kAmpPreRelease = 21,
-    kAmpRelease = 22,
-    kPan = 23,
-    kKeyToAmpHold = 24,
-    kKeyToAmpDecay = 25,
-    kStartDelay = 52,
-    kExtendedFine = 53,
-    kRxTuning = 54,
-    kPortamentoTime = 59,
-    kRandomTune = 60
-};
-
 inline void setGenerator(cXInstrumentZone* zone, std::uint32_t id, std::int32_t value)
 {
     zone->set(cXGenerator(id, value));

@@ -12,10 +12,6 @@
 // engine reads back.
 namespace
 {
-// The program's generator ids of a zone's sample mode and overriding root key.
-constexpr std::uint32_t kXGenSampleMode = 5;
-constexpr std::uint32_t kXGenRootKey = 8;
-
 TEST(TestBank, TheEngineReadsBackThePresetsZonesAndSamplesAsBuilt)
 {
     TestBank bank("Built");
@@ -53,8 +49,8 @@ TEST(TestBank, TheEngineReadsBackThePresetsZonesAndSamplesAsBuilt)
     EXPECT_EQ(zone.m_velocityLow, 30);
     EXPECT_EQ(zone.m_velocityHigh, 40);
     EXPECT_EQ(zone.m_component, 14);
-    EXPECT_EQ(zone.get(kXGenSampleMode).m_value, 0);
-    EXPECT_EQ(zone.get(kXGenRootKey).m_value, 50);
+    EXPECT_EQ(zone.get(kXGenSamplePlayMode).m_value, 0);
+    EXPECT_EQ(zone.get(kXGenSampleRootKeyNumber).m_value, 50);
     ASSERT_NE(zone.m_sample, nullptr);
     EXPECT_EQ(zone.m_sample->m_sampleRate, static_cast<std::uint32_t>(TestBank::kSampleRate));
     EXPECT_EQ(zone.m_sample->m_rootKey, 62);
@@ -63,7 +59,7 @@ TEST(TestBank, TheEngineReadsBackThePresetsZonesAndSamplesAsBuilt)
     const cXPreset& second = *font->m_presetList.get(1);
     EXPECT_EQ(second.getPluginType(), 0);
     const cXInstrumentZone& looping = *second.m_zoneList.get(0)->m_instrument->m_zoneList.get(0);
-    EXPECT_EQ(looping.get(kXGenSampleMode).m_value, 1);
+    EXPECT_EQ(looping.get(kXGenSamplePlayMode).m_value, 1);
     EXPECT_EQ(looping.m_component, 0);
 }
 } // namespace

@@ -34,7 +34,7 @@ public:
         : m_factory(std::make_unique<cSynthVoiceFactory>())
     {
         m_loud = m_engine.m_bank.addZone(kSoundingTag);
-        setGenerator(m_engine.m_bank.addZone(kWaitingTag), kStartDelay, 3986);
+        setGenerator(m_engine.m_bank.addZone(kWaitingTag), kXGenStartDelayTime, 3986);
     }
 
     cSynthVoice* startNote(int velocity = 127, int tag = 0)
@@ -176,7 +176,7 @@ TEST(VoiceFactory, AKilledVoiceIsNotTakenAgain)
 TEST(VoiceFactory, EveryVoiceTooLoudStillEndsWithAVictim)
 {
     Orchestra orchestra;
-    setGenerator(orchestra.m_loud, kAttenuation, -260); // gain 20: levels above 10
+    setGenerator(orchestra.m_loud, kXGenAttenuation, -260); // gain 20: levels above 10
     orchestra.fill();
     orchestra.m_engine.render(kOldBlocks);
     ASSERT_GT(orchestra.active(0)->getStealLevel(), 10.0f);
@@ -209,7 +209,7 @@ TEST(VoiceFactory, ASpareStillFadingIsPassedOverForAFinishedOne)
     Orchestra orchestra;
     // Slot 0 waits: its level 1.0 is below the others' (a gain of 2 lifts them to about 1.46),
     // and killed, it fades only once its delay is over.
-    setGenerator(orchestra.m_loud, kAttenuation, -60);
+    setGenerator(orchestra.m_loud, kXGenAttenuation, -60);
     ASSERT_EQ(orchestra.startNote(127, kWaitingTag), orchestra.active(0));
     for (int i = 1; i < kVoices; ++i)
         orchestra.startNote();
