@@ -1,0 +1,962 @@
+#include "PluginProcessor.h"
+
+#include "cPluginPath.h"
+#include "sound/cXfont.h"
+#include "synth/cAudioProcessorThread.h"
+#include "synth/cDspBase.h"
+#include "synth/cLog.h"
+#include "synth/cMidiEvent.h"
+#include "synth/cSynth.h"
+#include "synth/cSystemSysex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr const char* kSoundListName = "sound_list.qvl";
+
+// The ids whose change rewrites other parameters or selects the sound.
+constexpr const char* kListenedParameterIds[] = {
+    "revType", "efx1Type", "efx2Type", "efx3Type", "temperamentPreset", "temperamentRoot", "velcompPreset", "soundId",
+};
+
+constexpr const char* kControlIds[] = { "q8mcontrol1", "q8mcontrol2", "q8mcontrol3",
+                                        "q8mcontrol4", "q8mcontrol5", "q8mcontrol6" };
+constexpr const char* kReverbIds[] = { "revLevel", "revDamp", "revSize", "revWidth", "revPredelay" };
+constexpr const char* kEfxTypeIds[] = { "efx1Type", "efx2Type", "efx3Type" };
+constexpr const char* kEfxOnIds[] = { "efx1On", "efx2On", "efx3On" };
+constexpr const char* kVelocityPointIds[] = { "velcompPpp", "velcompPp", "velcompP",  "velcompMp", "velcompMf",
+                                              "velcompF",   "velcompFf", "velcompFff", "velcompMax" };
+
+// MIDI controllers.
+constexpr int kBankSelectMsb = 0;
+constexpr int kModulation = 1;
+constexpr int kDataEntryMsb = 6;
+constexpr int kPan = 10;
+constexpr int kExpression = 11;
+constexpr int kBankSelectLsb = 32;
+constexpr int kDataEntryLsb = 38;
+constexpr int kReverbSend = 91;
+constexpr int kEffectManual = 95;
+constexpr int kRpnLsb = 100;
+constexpr int kRpnMsb = 101;
+constexpr int kFirstAssignableControl = 106;
+constexpr int kLastAssignableControl = 111;
+constexpr int kAllSoundOff = 120;
+constexpr int kResetAllControllers = 121;
+constexpr int kAllNotesOff = 123;
+constexpr int kRpnNull = 127;
+
+constexpr int kRpnFineTuning = 1;
+constexpr int kRpnCoarseTuning = 2;
+constexpr int kMidiCentre = 64;
+constexpr int kPitchWheelCentre = 8192;
+constexpr int kFourteenBitMax = 16383;
+constexpr int kDefaultReleaseVelocity = 64;
+
+// System parameter ids of the SysEx protocol.
+constexpr int kSysMasterTuning = 1;
+constexpr int kSysFirstReverbValue = 10;
+constexpr int kSysReverbSwitch = 16;
+constexpr int kSysFirstKeyTuning = 128;
+
+// Channel parameter ids: each effect slot spans 200 ids.
+constexpr int kEfxSlotIdStride = 200;
+constexpr int kEfxTypeId = 0;
+constexpr int kEfxSwitchId = 1;
+constexpr int kEfxFirstParamId = 100;
+
+// Master volume in dB, truncated, minus this headroom, within -96..6 dB.
+constexpr int kVolumeHeadroomDb = 3;
+constexpr int kMinVolumeDb = -96;
+constexpr int kMaxVolumeDb = 6;
+// Master tuning in hundredths of a cent per decade of frequency ratio (1200 * 100 / log10(2)).
+constexpr double kTuningUnitsPerDecade = 398631.0;
+constexpr double kReferencePitchHz = 440.0;
+constexpr int kCentsPerSemitone = 100;
+
+float volumeToGain(float decibels)
+{
+    const int d = std::clamp(static_cast<int>(decibels) - kVolumeHeadroomDb, kMinVolumeDb, kMaxVolumeDb);
+    return static_cast<float>(std::pow(10.0, d / 20.0));
+}
+
+int masterTuneToUnits(float hertz)
+{
+    return static_cast<int>(std::log10(static_cast<double>(hertz) / kReferencePitchHz) * kTuningUnitsPerDecade);
+}
+
+// Pitch-bend-style 14-bit value of a fine tune in cents: 8192 is 0, +-100 cents the ends.
+int fineTuneToFourteenBits(int cents)
+{
+    return std::clamp(kPitchWheelCentre + cents * kPitchWheelCentre / kCentsPerSemitone, 0, kFourteenBitMax);
+}
+
+bool isFedBackController(int controller)
+{
+    return controller == kModulation || controller == kPan || controller == kReverbSend
+           || controller == kEffectManual || controller == kResetAllControllers
+           || (controller >= kFirstAssignableControl && controller <= kLastAssignableControl);
+}
+
+// Stores the value as the one last sent and answers whether it has to go out: it changed, or
+// the row obeys a forced resend.
+template <typename Value>
+bool takeChange(Value& last, Value value, bool force)
+{
+    if (value == last && !force)
+        return false;
+    last = value;
+    return true;
+}
+
+const char* nameOf(const juce::AudioProcessorParameterWithID* parameter)
+{
+    return parameter->name.toRawUTF8();
+}
+
+cLog& log()
+{
+    return *cLog::getInstance();
+}
+
+} // namespace
+
+AudioPluginAudioProcessor::AudioPluginAudioProcessor()
+    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters(*this, &undoManager, ParameterLayout::kStateType, ParameterLayout::createParameterLayout()),
+      aiAssistant(&presetDatabase)
+{
+    aiAssistant.addChangeListener(this);
+    log().enableLevel(cLog::kPlain, true);
+
+    resetParameterCache();
+    for (int velocity = 0; velocity < kKeyCount; ++velocity)
+        velocityMap[static_cast<std::size_t>(velocity)] = static_cast<std::uint8_t>(velocity);
+
+    lookUpParameters();
+
+    settings.setPluginMode(wrapperType == wrapperType_Standalone ? 0 : 1);
+    settings.setDefaults();
+    settings.load();
+    appliedReceiveChannel = settings.getMidiChannel();
+    receiveChannelSetting = settings.getMidiChannel();
+    selectedToneIndex = 0;
+    lastSentToneIndex = kNeverSent;
+
+    soundInfo.load(cPluginPath().getPath(cPluginPath::kSound).getChildFile(kSoundListName));
+
+    hostProgramCount = std::max(1, presetDatabase.getPresetCount());
+
+    soundfontLoadingThread.setOwner(this);
+    fontsPending = false;
+    loadFontsInBackground = false;
+    if (wrapperType == wrapperType_Standalone)
+    {
+        loadFontsInBackground = true;
+        soundfontLoadingThread.startLoading();
+    }
+
+    octaveForMiddleC = 3;
+
+    if (currentProgram >= 0 && currentProgram < presetDatabase.getPresetCount())
+    {
+        log().print(cLog::kInfo, "Set Current program: %d", currentProgram);
+        // A host may be scanning: whatever goes wrong here is logged, never shown.
+        loadPreset(presetDatabase.getPreset(currentProgram), false);
+    }
+
+    keyboardState.addListener(&keyboardInput);
+    globalMessages.addListener(&settingsFollower);
+    messageThreadPump.startTimer(kMessageThreadPollMs);
+}
+
+AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
+{
+    messageThreadPump.stopTimer();
+    globalMessages.removeListener(&settingsFollower);
+    keyboardState.removeListener(&keyboardInput);
+    aiAssistant.removeChangeListener(this);
+
+    if (settings.hasChanged())
+        settings.save();
+
+    soundfontLoadingThread.setOwner(nullptr);
+    if (soundfontLoadingThread.isThreadRunning())
+        soundfontLoadingThread.stopLoading(100);
+
+    for (const char* id : kListenedParameterIds)
+        parameters.removeParameterListener(id, this);
+
+    if (synth != nullptr)
+        tearDownSynthEngine();
+}
+
+template <typename Parameter>
+Parameter* AudioPluginAudioProcessor::findParameter(const juce::String& id) const
+{
+    auto* parameter = dynamic_cast<Parameter*>(parameters.getParameter(id));
+    jassert(parameter != nullptr); // the layout defines every id looked up here
+    return parameter;
+}
+
+void AudioPluginAudioProcessor::lookUpParameters()
+{
+    for (int i = 0; i < kControlCount; ++i)
+        controlParams[static_cast<std::size_t>(i)] = findParameter<juce::AudioParameterInt>(kControlIds[i]);
+    masterVolumeParam = findParameter<juce::AudioParameterFloat>("masterVolume");
+    masterPanParam = findParameter<juce::AudioParameterInt>("masterPan");
+    modulationParam = findParameter<juce::AudioParameterInt>("modulation");
+    masterTuneParam = findParameter<juce::AudioParameterFloat>("masterTune");
+    masterCoarseParam = findParameter<juce::AudioParameterInt>("masterCoarse");
+    masterFineParam = findParameter<juce::AudioParameterInt>("masterFine");
+    for (int i = 0; i < kReverbValueCount; ++i)
+        reverbParams[static_cast<std::size_t>(i)] = findParameter<juce::AudioParameterInt>(kReverbIds[i]);
+    reverbEnableParam = findParameter<juce::AudioParameterBool>("revEnable");
+    reverbSendParam = findParameter<juce::AudioParameterInt>("revSend");
+    for (int slot = 0; slot < kEfxSlotCount; ++slot)
+    {
+        efxTypeParams[static_cast<std::size_t>(slot)] = findParameter<juce::AudioParameterInt>(kEfxTypeIds[slot]);
+        efxOnParams[static_cast<std::size_t>(slot)] = findParameter<juce::AudioParameterBool>(kEfxOnIds[slot]);
+        for (int type = 0; type < kEfxTypeCount; ++type)
+            for (int index = 0; index < kEfxParamCount; ++index)
+                efxParams[slot][type][index] = dynamic_cast<juce::AudioParameterInt*>(
+                    parameters.getParameter(ParameterLayout::getEfxParameterId(slot, type, index)));
+    }
+    temperamentPresetParam = findParameter<juce::AudioParameterInt>("temperamentPreset");
+    temperamentRootParam = findParameter<juce::AudioParameterInt>("temperamentRoot");
+    for (int key = 0; key < kKeyCount; ++key)
+        temperamentKeyParams[static_cast<std::size_t>(key)] =
+            findParameter<juce::AudioParameterInt>(ParameterLayout::getTemperamentKeyId(key));
+    velcompPresetParam = findParameter<juce::AudioParameterInt>("velcompPreset");
+    for (int i = 0; i < kVelocityPointCount; ++i)
+        velocityPointParams[static_cast<std::size_t>(i)] = findParameter<juce::AudioParameterInt>(kVelocityPointIds[i]);
+    exprAssignParam = findParameter<juce::AudioParameterInt>("exprAssign");
+    soundIdParam = findParameter<juce::AudioParameterInt>("soundId");
+
+    for (const char* id : kListenedParameterIds)
+        parameters.addParameterListener(id, this);
+}
+
+//==============================================================================
+// Identity, editor, queries
+
+bool AudioPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+double AudioPluginAudioProcessor::getCpuLoad() const
+{
+    return synth != nullptr ? synth->getCpuLoad() : 0.0;
+}
+
+int AudioPluginAudioProcessor::getNumEffectsInUse() const
+{
+    return synth != nullptr ? synth->getEffectsJobCount() : 0;
+}
+
+int AudioPluginAudioProcessor::getNumVoicesInUse() const
+{
+    return synth != nullptr ? synth->getPolyphonyJobCount() : 0;
+}
+
+int AudioPluginAudioProcessor::getKeyboardMidiChannel() const
+{
+    const int channel = settings.getMidiChannel();
+    return channel == cSettings::kAnyChannel ? 1 : channel;
+}
+
+int AudioPluginAudioProcessor::getKeyboardMidiChannelMask() const
+{
+    const int channel = settings.getMidiChannel();
+    return channel == cSettings::kAnyChannel ? 0xFFFF : 1 << (channel - 1);
+}
+
+int AudioPluginAudioProcessor::getLastProgramIndex() const
+{
+    return std::max(0, presetDatabase.getPresetCount() - 1);
+}
+
+juce::String AudioPluginAudioProcessor::getWrapperTypeName() const
+{
+    return juce::AudioProcessor::getWrapperTypeDescription(wrapperType);
+}
+
+void AudioPluginAudioProcessor::selectSoundFromParameter()
+{
+    const int index = SoundSelection::findToneIndex(soundInfo, soundIdParam->get());
+    if (index != selectedToneIndex.load())
+    {
+        selectedToneIndex = index;
+        forceResend = true;
+    }
+}
+
+juce::StringArray AudioPluginAudioProcessor::getControlNames() const
+{
+    return SoundSelection::getControlNames(soundInfo, soundIdParam->get(),
+                                           synth != nullptr ? synth->getFontList() : nullptr);
+}
+
+//==============================================================================
+// Engine lifecycle
+
+void AudioPluginAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
+{
+    hostBlockSize = samplesPerBlock;
+    hostSampleRate = sampleRate;
+    prepared = false;
+
+    initSynthEngine(sampleRate);
+    cacheResetPending = true;
+    selectSoundFromParameter();
+    forceResend = true;
+
+    engineSampleRate = static_cast<double>(engineBuiltRate);
+    engineBlockSize = audioProcessorThread->getBlockSize();
+
+    keyboardState.reset();
+    keyboardFlushPending = true;
+
+    log().print(cLog::kInfo, "prepareToPlay: samplesPerBlockExpected %d, newSampleRate %f", samplesPerBlock,
+                sampleRate);
+    prepared = true;
+}
+
+void AudioPluginAudioProcessor::initSynthEngine(double sampleRate)
+{
+    // Compared with this engine's own rate: the shared rate follows whichever instance of the
+    // process built an engine last.
+    const float rate = static_cast<float>(sampleRate);
+    if (synth != nullptr)
+    {
+        if (rate == engineBuiltRate)
+            return;
+        tearDownSynthEngine();
+    }
+
+    setEngineSampleRate(rate);
+    engineBuiltRate = rate;
+    synth = new cSynth();
+    audioProcessorThread = new cAudioProcessorThread();
+    // No worker threads exist: every job runs on the host's audio thread.
+    audioProcessorThread->setMasterParticipates(true);
+    audioProcessorThread->startWorkers();
+    synth->setAudioProcessor(audioProcessorThread);
+
+    if (soundfontLoadingThread.isFinished())
+        fontsPending = true;
+    else if (loadFontsInBackground)
+        soundfontLoadingThread.startLoading();
+    else
+        soundfontLoadingThread.loadNow();
+
+    log().print(cLog::kInfo, "Synth Engine Initialized!");
+}
+
+void AudioPluginAudioProcessor::tearDownSynthEngine()
+{
+    synth->killAllVoicesAndWait();
+    synth->detachChannels();
+    synth->clearAudioProcessor(audioProcessorThread);
+    audioProcessorThread->stop();
+    delete audioProcessorThread;
+    audioProcessorThread = nullptr;
+    // The fonts belong to the loader.
+    synth->clearFontList();
+    delete synth;
+    synth = nullptr;
+    log().print(cLog::kInfo, "Synth Engine Term!");
+}
+
+void AudioPluginAudioProcessor::soundfontLoadingFinished(const std::vector<cXfont*>&)
+{
+    if (synth != nullptr)
+        fontsPending = true;
+}
+
+void AudioPluginAudioProcessor::handOverFonts()
+{
+    fontsPending = false;
+    synth->clearFontList();
+    for (cXfont* font : soundfontLoadingThread.getFonts())
+    {
+        log().print(cLog::kInfo, "Add font %s to synth.", font->m_fileName.c_str());
+        synth->addFont(font);
+    }
+    synth->attachChannels();
+    forceResend = true;
+    programChangedPending = true;
+}
+
+void AudioPluginAudioProcessor::resetParameterCache()
+{
+    lastControlValues.fill(0);
+    lastMasterVolume = 0.0f;
+    lastMasterPan = 0;
+    lastModulation = 0;
+    lastMasterTune = 0.0f;
+    lastMasterCoarse = 0;
+    lastMasterFine = 0;
+    lastReverbValues.fill(0);
+    lastReverbEnable = false;
+    lastReverbSend = 0;
+    lastEfxTypes.fill(0);
+    lastEfxOn.fill(false);
+    std::fill(&lastEfxParamValues[0][0][0], &lastEfxParamValues[0][0][0] + kEfxSlotCount * kEfxTypeCount * kEfxParamCount,
+              kNeverSent);
+    lastTemperamentKeyValues.fill(0);
+}
+
+//==============================================================================
+// Audio block path
+
+void AudioPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int numFrames = buffer.getNumSamples();
+    hostChannelCount = buffer.getNumChannels();
+    for (int channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear(channel, 0, numFrames);
+
+    if (synth == nullptr)
+        return;
+    if (fontsPending.load())
+        handOverFonts();
+    syncParametersToSynth();
+    exchangeKeyboardEvents(midi, numFrames);
+    if (buffer.getNumChannels() < 2)
+        return;
+
+    renderBetweenEvents(buffer, midi);
+    midi.clear();
+}
+
+void AudioPluginAudioProcessor::exchangeKeyboardEvents(const juce::MidiBuffer& midi, int numFrames)
+{
+    // Key presses made before the last prepareToPlay are dropped.
+    if (keyboardFlushPending.exchange(false))
+        keyboardEvents.pop([](const ShortMessage&) {});
+
+    for (const juce::MidiMessageMetadata metadata : midi)
+    {
+        if (metadata.samplePosition >= numFrames)
+            break;
+        if (metadata.numBytes < 1 || metadata.numBytes > 3)
+            continue;
+        const int status = metadata.data[0] & 0xF0;
+        const bool isNote = status == 0x80 || status == 0x90;
+        const bool isAllNotesOff = status == 0xB0 && metadata.numBytes == 3 && metadata.data[1] == kAllNotesOff;
+        if (!isNote && !isAllNotesOff)
+            continue;
+        if (ShortMessage* entry = toMessageThread.push())
+        {
+            std::memcpy(entry->bytes, metadata.data, static_cast<std::size_t>(metadata.numBytes));
+            entry->size = static_cast<std::uint8_t>(metadata.numBytes);
+            entry->route = ShortMessage::kKeyboardDisplay;
+        }
+    }
+    toMessageThread.commit();
+}
+
+void AudioPluginAudioProcessor::deliverKeyboardEvents()
+{
+    keyboardEvents.pop([this](const ShortMessage& entry) {
+        sendMidiMessageToSynth(juce::MidiMessage(entry.bytes, entry.size, 0.0));
+    });
+}
+
+void AudioPluginAudioProcessor::renderBetweenEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+{
+    const int numFrames = buffer.getNumSamples();
+    // The on-screen keyboard's presses come first, at the start of the block.
+    deliverKeyboardEvents();
+
+    // A segment is rendered only when the next event lies a whole engine block or more past
+    // its start; closer events act from the segment start.
+    int start = 0;
+    for (const juce::MidiMessageMetadata metadata : midi)
+    {
+        const int position = metadata.samplePosition;
+        if (position >= numFrames)
+            break;
+        if (position >= start + kEngineBlockSize)
+        {
+            renderBlock(buffer, start, position - start);
+            start = position;
+        }
+        // Longer messages (SysEx) are dropped unread, so that nothing is copied to the heap.
+        if (metadata.numBytes >= 1 && metadata.numBytes <= 3)
+            sendMidiMessageToSynth(juce::MidiMessage(metadata.data, metadata.numBytes, position));
+    }
+    if (start < numFrames)
+        renderBlock(buffer, start, numFrames - start);
+}
+
+void AudioPluginAudioProcessor::renderBlock(juce::AudioBuffer<float>& buffer, int startSample, int numFrames)
+{
+    if (buffer.getNumChannels() < 2)
+        return;
+
+    float* outputs[2] = { buffer.getWritePointer(0, startSample), buffer.getWritePointer(1, startSample) };
+    const auto drainCarry = [&]() {
+        const int count = std::min(numFrames, kEngineBlockSize - carryPosition);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            std::memcpy(outputs[channel], carryBuffer[channel] + carryPosition, static_cast<std::size_t>(count) * sizeof(float));
+            outputs[channel] += count;
+        }
+        carryPosition += count;
+        numFrames -= count;
+    };
+
+    drainCarry();
+    while (numFrames >= kEngineBlockSize)
+    {
+        audioProcessorThread->process(outputs, kEngineBlockSize);
+        outputs[0] += kEngineBlockSize;
+        outputs[1] += kEngineBlockSize;
+        numFrames -= kEngineBlockSize;
+    }
+    if (numFrames > 0)
+    {
+        float* carry[2] = { carryBuffer[0], carryBuffer[1] };
+        audioProcessorThread->process(carry, kEngineBlockSize);
+        carryPosition = 0;
+        drainCarry();
+    }
+}
+
+void AudioPluginAudioProcessor::sendMidiMessageToSynth(const juce::MidiMessage& message)
+{
+    if (synth == nullptr)
+        return;
+
+    const int channel = message.getChannel();
+    const int receiveChannel = appliedReceiveChannel.load();
+    if (channel > 0 && receiveChannel != cSettings::kAnyChannel && channel != receiveChannel)
+        return;
+
+    if (message.isNoteOn())
+    {
+        const int key = message.getNoteNumber();
+        int velocity = message.getVelocity();
+        if (velocity < kKeyCount)
+            velocity = velocityMap[static_cast<std::size_t>(velocity)];
+        log().print(cLog::kInfo, "note on: number %d, velocity %d, channel %d", key, velocity, engineChannel);
+        if (key < kKeyCount && noteOnStates[static_cast<std::size_t>(key)])
+        {
+            // The key still sounds: end that note before the new one starts.
+            log().print(cLog::kInfo, "note off: number %d, velocity %d, channel %d", key, kDefaultReleaseVelocity,
+                        engineChannel);
+            noteOnStates[static_cast<std::size_t>(key)] = false;
+            deliverEvent(cMidiEventNoteOff(engineChannel, key, kDefaultReleaseVelocity));
+        }
+        if (key < kKeyCount)
+            noteOnStates[static_cast<std::size_t>(key)] = true;
+        deliverEvent(cMidiEventNoteOn(engineChannel, key, velocity));
+    }
+    else if (message.isNoteOff())
+    {
+        const int key = message.getNoteNumber();
+        int velocity = message.getVelocity();
+        if (velocity == 0)
+            velocity = kDefaultReleaseVelocity;
+        log().print(cLog::kInfo, "note off: number %d, velocity %d, channel %d", key, velocity, engineChannel);
+        if (key < kKeyCount)
+            noteOnStates[static_cast<std::size_t>(key)] = false;
+        deliverEvent(cMidiEventNoteOff(engineChannel, key, velocity));
+    }
+    else if (message.isController())
+    {
+        const int controller = message.getControllerNumber();
+        const int value = message.getControllerValue();
+        log().print(cLog::kInfo, "controller: number %d, value %d, channel %d", controller, value, engineChannel);
+        if (controller == kExpression && lastExprAssign == 1)
+        {
+            // The expression pedal drives the effects' manual parameters instead.
+            deliverEvent(cMidiEventControlChange(engineChannel, kEffectManual, value));
+            postControllerToMessageThread(juce::MidiMessage::controllerEvent(channel, kEffectManual, value));
+        }
+        else
+        {
+            deliverEvent(cMidiEventControlChange(engineChannel, controller, value));
+            postControllerToMessageThread(message);
+        }
+    }
+    else if (message.isPitchWheel())
+    {
+        const int bend = message.getPitchWheelValue() - kPitchWheelCentre;
+        log().print(cLog::kInfo, "pitch bender: value %d, channel %d", bend, engineChannel);
+        deliverEvent(cMidiEventPitchBender(engineChannel, bend));
+    }
+    else if (message.isAftertouch())
+    {
+        const int key = message.getNoteNumber();
+        const int pressure = message.getAfterTouchValue();
+        log().print(cLog::kInfo, "polyphonic key pressure (aftertouch): value %d, note %d, channel %d", pressure, key,
+                    engineChannel);
+        deliverEvent(cMidiEventPolyphonicKeyPressure(engineChannel, key, pressure));
+    }
+    else if (message.isChannelPressure())
+    {
+        const int pressure = message.getChannelPressureValue();
+        log().print(cLog::kInfo, "channel pressure (aftertouch): value %d, channel %d", pressure, engineChannel);
+        deliverEvent(cMidiEventChannelPressure(engineChannel, pressure));
+    }
+    // Program changes, SysEx and system messages never reach the engine.
+}
+
+void AudioPluginAudioProcessor::clearNoteOnStates()
+{
+    noteOnStates.fill(false);
+}
+
+void AudioPluginAudioProcessor::deliverEvent(const cMidiEvent& event)
+{
+    event.sendTo(*synth);
+}
+
+void AudioPluginAudioProcessor::deliverMasterVolume(float gain)
+{
+    if (cAudioProcessorThread* renderer = synth->getAudioProcessor())
+        renderer->setMasterVolume(gain);
+}
+
+//==============================================================================
+// Parameter synchronisation
+
+void AudioPluginAudioProcessor::syncParametersToSynth()
+{
+    if (!prepared.load() || restoringState.load())
+        return;
+    if (cacheResetPending.exchange(false))
+        resetParameterCache();
+
+    const int receiveChannel = receiveChannelSetting.load();
+    if (receiveChannel != appliedReceiveChannel.load())
+    {
+        if (synth != nullptr)
+        {
+            sendControlChange(kAllNotesOff, 0);
+            log().print(cLog::kInfo, "sendAllNoteOff");
+        }
+        appliedReceiveChannel = receiveChannel;
+    }
+
+    const bool force = forceResend.exchange(false);
+
+    const int tone = selectedToneIndex.load();
+    if (takeChange(lastSentToneIndex, tone, force))
+        sendTone(tone);
+
+    const int exprAssign = exprAssignParam->get();
+    if (takeChange(lastExprAssign, exprAssign, false) && exprAssign == 1)
+        sendControlChange(kExpression, 127);
+
+    for (int i = 0; i < kControlCount; ++i)
+    {
+        const juce::AudioParameterInt* parameter = controlParams[static_cast<std::size_t>(i)];
+        const int value = parameter->get();
+        if (takeChange(lastControlValues[static_cast<std::size_t>(i)], value, force))
+        {
+            log().print(cLog::kInfo, "q8m parameter %s changed: number %d, value %d", nameOf(parameter), i, value);
+            sendControlChange(kFirstAssignableControl + i, value + kMidiCentre);
+        }
+    }
+
+    const float volume = masterVolumeParam->get();
+    if (takeChange(lastMasterVolume, volume, force) && synth != nullptr)
+        deliverMasterVolume(volumeToGain(volume));
+
+    const int pan = masterPanParam->get();
+    if (takeChange(lastMasterPan, pan, force))
+        sendControlChange(kPan, pan + kMidiCentre);
+
+    const int modulation = modulationParam->get();
+    if (takeChange(lastModulation, modulation, force))
+        sendControlChange(kModulation, modulation);
+
+    const float tune = masterTuneParam->get();
+    if (takeChange(lastMasterTune, tune, force))
+        sendSystemSysex(kSysMasterTuning, masterTuneToUnits(tune));
+
+    const int coarse = masterCoarseParam->get();
+    if (takeChange(lastMasterCoarse, coarse, force))
+        sendRpn(kRpnCoarseTuning, (coarse + kMidiCentre) & 0x7F, 0, false);
+
+    const int fine = masterFineParam->get();
+    if (takeChange(lastMasterFine, fine, force))
+    {
+        const int x = fineTuneToFourteenBits(fine);
+        sendRpn(kRpnFineTuning, (x >> 7) & 0x7F, x & 0x7F, true);
+    }
+
+    for (int i = 0; i < kReverbValueCount; ++i)
+    {
+        const juce::AudioParameterInt* parameter = reverbParams[static_cast<std::size_t>(i)];
+        const int value = parameter->get();
+        if (takeChange(lastReverbValues[static_cast<std::size_t>(i)], value, force))
+        {
+            log().print(cLog::kInfo, "reverb parameter %s changed: number %d, value %d", nameOf(parameter), i, value);
+            sendSystemSysex(kSysFirstReverbValue + i, value);
+        }
+    }
+
+    const bool reverbOn = reverbEnableParam->get();
+    if (takeChange(lastReverbEnable, reverbOn, force))
+        sendSystemSysex(kSysReverbSwitch, reverbOn ? 1 : 0);
+
+    const int send = reverbSendParam->get();
+    if (takeChange(lastReverbSend, send, force))
+        sendControlChange(kReverbSend, send);
+
+    syncEffects(force);
+    syncTemperament();
+    syncVelocityCurve();
+}
+
+void AudioPluginAudioProcessor::syncEffects(bool force)
+{
+    for (int slot = 0; slot < kEfxSlotCount; ++slot)
+    {
+        const juce::AudioParameterBool* parameter = efxOnParams[static_cast<std::size_t>(slot)];
+        const bool on = parameter->get();
+        if (takeChange(lastEfxOn[static_cast<std::size_t>(slot)], on, force))
+        {
+            log().print(cLog::kInfo, "efx switch %s changed: value %d", nameOf(parameter), on ? 1 : 0);
+            sendEfxSysex(slot * kEfxSlotIdStride + kEfxSwitchId, on ? 1 : 0);
+        }
+    }
+
+    for (int slot = 0; slot < kEfxSlotCount; ++slot)
+    {
+        const juce::AudioParameterInt* parameter = efxTypeParams[static_cast<std::size_t>(slot)];
+        const int type = parameter->get();
+        if (takeChange(lastEfxTypes[static_cast<std::size_t>(slot)], type, force))
+        {
+            log().print(cLog::kInfo, "efx type %s changed: value %d", nameOf(parameter), type);
+            sendEfxSysex(slot * kEfxSlotIdStride + kEfxTypeId, type);
+        }
+    }
+
+    // The parameters of each slot's current type, against that type's own cache entries.
+    for (int slot = 0; slot < kEfxSlotCount; ++slot)
+    {
+        const int type = std::clamp(efxTypeParams[static_cast<std::size_t>(slot)]->get(), 0, kEfxTypeCount - 1);
+        const std::uint32_t resend = efxParamResend[slot][type].exchange(0);
+        for (int index = 0; index < kEfxParamCount; ++index)
+        {
+            const juce::AudioParameterInt* parameter = efxParams[slot][type][index];
+            if (parameter == nullptr)
+                continue;
+            const int value = parameter->get();
+            if (takeChange(lastEfxParamValues[slot][type][index], value, force || ((resend >> index) & 1u) != 0))
+            {
+                log().print(cLog::kInfo, "efx prm %s changed: value %d", nameOf(parameter), value);
+                sendEfxSysex(slot * kEfxSlotIdStride + kEfxFirstParamId + index, value);
+            }
+        }
+    }
+}
+
+void AudioPluginAudioProcessor::syncTemperament()
+{
+    // Changes only: a forced resend leaves keys alone that already have their tuning.
+    for (int key = 0; key < kKeyCount; ++key)
+    {
+        const juce::AudioParameterInt* parameter = temperamentKeyParams[static_cast<std::size_t>(key)];
+        if (parameter == nullptr)
+            continue;
+        const int value = parameter->get();
+        if (takeChange(lastTemperamentKeyValues[static_cast<std::size_t>(key)], value, false))
+        {
+            log().print(cLog::kInfo, "[%3d]%-16s changed: value %d", key, nameOf(parameter), value);
+            sendSystemSysex(kSysFirstKeyTuning + key, value);
+        }
+    }
+}
+
+void AudioPluginAudioProcessor::syncVelocityCurve()
+{
+    bool changed = false;
+    for (int i = 0; i < kVelocityPointCount; ++i)
+    {
+        const juce::AudioParameterInt* parameter = velocityPointParams[static_cast<std::size_t>(i)];
+        const int value = parameter->get();
+        if (takeChange(lastVelocityPoints[static_cast<std::size_t>(i)], value, false))
+        {
+            changed = true;
+            log().print(cLog::kInfo, "Changed Section %-28s: value %d", nameOf(parameter), value);
+        }
+    }
+    if (!changed)
+        return;
+
+    cVelocityCompander::Points points {};
+    for (int i = 0; i < kVelocityPointCount; ++i)
+        points[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(lastVelocityPoints[static_cast<std::size_t>(i)] & 0xFF);
+    velocityMap = cVelocityCompander().makeVelocityMap(points);
+}
+
+void AudioPluginAudioProcessor::sendControlChange(int controller, int value)
+{
+    if (synth != nullptr)
+        deliverEvent(cMidiEventControlChange(engineChannel, controller, value));
+}
+
+void AudioPluginAudioProcessor::sendRpn(int number, int msb, int lsb, bool withLsb)
+{
+    sendControlChange(kRpnMsb, 0);
+    sendControlChange(kRpnLsb, number);
+    sendControlChange(kDataEntryMsb, msb);
+    if (withLsb)
+        sendControlChange(kDataEntryLsb, lsb);
+    sendControlChange(kRpnMsb, kRpnNull);
+    sendControlChange(kRpnLsb, kRpnNull);
+}
+
+void AudioPluginAudioProcessor::sendSystemSysex(int id, int value)
+{
+    if (synth == nullptr)
+        return;
+    cSysexData data;
+    cSystemSysex().build(data, id, value);
+    deliverEvent(cMidiEventSysex(data.getBytes(), data.getCount()));
+}
+
+void AudioPluginAudioProcessor::sendEfxSysex(int id, int value)
+{
+    if (synth == nullptr)
+        return;
+    cSysexData data;
+    cEfxSysex().build(data, engineChannel, id, value);
+    deliverEvent(cMidiEventSysex(data.getBytes(), data.getCount()));
+}
+
+void AudioPluginAudioProcessor::sendTone(int toneIndex)
+{
+    if (toneIndex < 0 || toneIndex >= static_cast<int>(soundInfo.m_tones.size()))
+        return;
+    const cSoundInfo::cToneInfo& tone = soundInfo.m_tones[static_cast<std::size_t>(toneIndex)];
+    log().print(cLog::kInfo, "Send Tone: %s (%d,%d,%d)", tone.m_name.c_str(), tone.m_pc, tone.m_cc00, tone.m_cc32);
+    if (synth == nullptr)
+        return;
+    sendControlChange(kBankSelectMsb, tone.m_cc00);
+    sendControlChange(kBankSelectLsb, tone.m_cc32);
+    deliverEvent(cMidiEventProgramChange(engineChannel, tone.m_pc));
+}
+
+//==============================================================================
+// Between the audio thread and the message thread
+
+void AudioPluginAudioProcessor::postControllerToMessageThread(const juce::MidiMessage& message)
+{
+    if (!message.isController())
+        return;
+    const int controller = message.getControllerNumber();
+    if (controller == kAllSoundOff || controller == kAllNotesOff)
+    {
+        clearNoteOnStates();
+        return;
+    }
+    if (!isFedBackController(controller))
+        return;
+    if (ShortMessage* entry = toMessageThread.push())
+    {
+        std::memcpy(entry->bytes, message.getRawData(), 3);
+        entry->size = 3;
+        entry->route = ShortMessage::kControllerFeedback;
+        toMessageThread.commit();
+    }
+}
+
+void AudioPluginAudioProcessor::handleAudioThreadMessages()
+{
+    toMessageThread.pop([this](const ShortMessage& entry) {
+        const juce::MidiMessage message(entry.bytes, entry.size, 0.0);
+        if (entry.route == ShortMessage::kControllerFeedback)
+        {
+            applyControllerFeedback(message.getControllerNumber(), message.getControllerValue());
+            return;
+        }
+        // Shown on the keys only: these notes have already reached the engine.
+        showingHostNotes = true;
+        keyboardState.processNextMidiEvent(message);
+        showingHostNotes = false;
+    });
+
+    if (programChangedPending.exchange(false))
+        globalMessages.postMessage({ GlobalMessages::programChanged, 0 });
+    // A restore running on another thread drops what is pending anyway.
+    if (!restoringState.load())
+        runListenerWork(pendingListenerWork.exchange(0));
+}
+
+void AudioPluginAudioProcessor::applyControllerFeedback(int controller, int value)
+{
+    if (controller >= kFirstAssignableControl && controller <= kLastAssignableControl)
+    {
+        *controlParams[static_cast<std::size_t>(controller - kFirstAssignableControl)] = value - kMidiCentre;
+        return;
+    }
+    switch (controller)
+    {
+    case kModulation:
+        *modulationParam = value;
+        break;
+    case kPan:
+        *masterPanParam = value - kMidiCentre;
+        break;
+    case kReverbSend:
+        *reverbSendParam = value;
+        break;
+    case kEffectManual:
+        for (int slot = 0; slot < kEfxSlotCount; ++slot)
+            applyEfxManual(slot, value);
+        break;
+    case kResetAllControllers:
+        *modulationParam = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void AudioPluginAudioProcessor::queueKeyboardEvent(const juce::MidiMessage& message)
+{
+    if (ShortMessage* entry = keyboardEvents.push())
+    {
+        std::memcpy(entry->bytes, message.getRawData(), 3);
+        entry->size = 3;
+        keyboardEvents.commit();
+    }
+}
+
+void AudioPluginAudioProcessor::KeyboardInput::handleNoteOn(juce::MidiKeyboardState*, int midiChannel,
+                                                            int midiNoteNumber, float velocity)
+{
+    if (!processor.showingHostNotes)
+        processor.queueKeyboardEvent(juce::MidiMessage::noteOn(midiChannel, midiNoteNumber, velocity));
+}
+
+void AudioPluginAudioProcessor::KeyboardInput::handleNoteOff(juce::MidiKeyboardState*, int midiChannel,
+                                                             int midiNoteNumber, float velocity)
+{
+    if (!processor.showingHostNotes)
+        processor.queueKeyboardEvent(juce::MidiMessage::noteOff(midiChannel, midiNoteNumber, velocity));
+}
+
+void AudioPluginAudioProcessor::SettingsFollower::handleGlobalMessage(const GlobalMessages::Message& message)
+{
+    if (message.type == GlobalMessages::settingsChanged)
+        processor.receiveChannelSetting = processor.settings.getMidiChannel();
+}

@@ -1,0 +1,369 @@
+#pragma once
+
+#include "GlobalMessages.h"
+#include "ParameterLayout.h"
+#include "PresetDatabase.h"
+#include "SoundSelection.h"
+#include "SoundfontLoadingThread.h"
+#include "cEfxTable.h"
+#include "cSettings.h"
+#include "cVelocityCompander.h"
+#include "services/AIAssistantModel.h"
+#include "sound/cSoundInfo.h"
+#include "synth/cAudioMessageFifo.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class cAudioProcessorThread;
+class cMidiEvent;
+class cSynth;
+
+// The object every deliverable creates: it owns the parameters, the presets, the sound list,
+// the settings, the sound-font loader and, once prepared, the synthesis engine. It turns the
+// host's parameters and MIDI into engine events for engine channel 0 and renders host blocks
+// of any size from the engine's fixed 64-frame blocks.
+//
+// Threads: construction, state, programs and the editor queries on the message thread (or the
+// host's main thread); prepareToPlay on the host's preparing thread, never during a block;
+// processBlock on the audio thread, which takes no lock and allocates nothing here. What the
+// audio thread has to tell the message thread goes through fixed lock-free queues and flags
+// that a timer drains on the message thread.
+class AudioPluginAudioProcessor : public juce::AudioProcessor,
+                                  private juce::AudioProcessorValueTreeState::Listener,
+                                  public SoundfontLoadingOwner,
+                                  public juce::ChangeListener
+{
+public:
+    static constexpr const char* kName = "Q8M Electric Piano";
+    static constexpr int kControlCount = SoundSelection::kControlCount;
+    static constexpr int kReverbValueCount = 5;
+    static constexpr int kEfxSlotCount = ParameterLayout::kEfxSlotCount;
+    static constexpr int kEfxTypeCount = cEfxTable::kTypeCount;
+    static constexpr int kEfxParamCount = cEfxTable::kMaxParams;
+    static constexpr int kKeyCount = 128;
+    static constexpr int kVelocityPointCount = cVelocityCompander::kPointCount;
+    // The engine renders blocks of this many stereo frames.
+    static constexpr int kEngineBlockSize = 64;
+    // Cache value of an effect parameter that has never been sent.
+    static constexpr int kNeverSent = -1000;
+    // Milliseconds between two drains of what the audio thread left for the message thread.
+    static constexpr int kMessageThreadPollMs = 20;
+
+    AudioPluginAudioProcessor();
+    ~AudioPluginAudioProcessor() override;
+
+    // Identity and buses.
+    const juce::String getName() const override { return kName; }
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    // Programs are the presets of the database.
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram; }
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // Puts the preset's stored parameters into the parameter tree. A missing or broken preset
+    // is shown to the user, or only logged when reportToUser is false.
+    void loadPreset(const PresetData& record, bool reportToUser = true);
+    // One program up (+1) or down (-1); nothing happens beyond either end of the list.
+    void stepProgram(int step);
+    // Saves the parameters as a new user preset, or over the record's own one; afterwards the
+    // database's current record is the current program (the saved one, or the old one again).
+    void savePreset(const PresetData& record, bool overwrite);
+    // The current program follows the database's current record when that one is listed; the
+    // host hears of it only when notifyHost is set and the index lies within what it was told.
+    void applyCurrentPreset(bool notifyHost);
+
+    // What the meta parameters rewrite, message thread: the manual parameter of the slot's
+    // effect type from controller 95 (0..127), the defaults of the slot's type, the 128 key
+    // offsets of the temperament.
+    void applyEfxManual(int slot, int controllerValue);
+    void applyEfxTypeDefaults(int slot);
+    void applyTemperament();
+
+    // The tone that soundId names becomes the selected one; a change forces a full resend.
+    void selectSoundFromParameter();
+    // What the six assignable controls of the current sound do; six "None" without engine.
+    juce::StringArray getControlNames() const;
+
+    // Queries for the editor, message thread.
+    double getCpuLoad() const;
+    int getNumEffectsInUse() const;
+    int getNumVoicesInUse() const;
+    int getKeyboardMidiChannel() const;
+    int getKeyboardMidiChannelMask() const;
+    int getLastProgramIndex() const;
+    juce::String getWrapperTypeName() const;
+
+    // The engine objects; null before the first prepareToPlay.
+    cSynth* getSynth() const { return synth; }
+    cAudioProcessorThread* getAudioProcessorThread() const { return audioProcessorThread; }
+    const cVelocityCompander::VelocityMap& getVelocityMap() const { return velocityMap; }
+
+    // SoundfontLoadingOwner
+    void soundfontLoadingFinished(const std::vector<cXfont*>& fonts) override;
+    void soundfontLoadingProgress(const SoundfontLoadingProgress&) override {}
+
+    // juce::ChangeListener: answers of the preset assistant.
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    // The first preset whose name matches, ignoring case and spaces; -1 for none.
+    static int findPresetByName(const PresetDatabase& database, const juce::String& name);
+
+    // Message thread: hands on what the audio thread left (controller feedback, on-screen key
+    // display, program-changed notices) and finishes meta-parameter changes that arrived on
+    // another thread. The timer calls it every kMessageThreadPollMs.
+    void handleAudioThreadMessages();
+
+    // Audio thread: converts one short MIDI message into an engine event for channel 0.
+    void sendMidiMessageToSynth(const juce::MidiMessage& message);
+    void clearNoteOnStates();
+
+protected:
+    // Renders numFrames frames into the buffer from startSample on, through the carry.
+    virtual void renderBlock(juce::AudioBuffer<float>& buffer, int startSample, int numFrames);
+    // Every engine event the processor builds reaches the synth here, and the master volume
+    // reaches the renderer here; audio thread.
+    virtual void deliverEvent(const cMidiEvent& event);
+    virtual void deliverMasterVolume(float gain);
+
+private:
+    // Both directions carry short MIDI messages (at most three bytes).
+    struct ShortMessage
+    {
+        enum Route : std::uint8_t
+        {
+            kKeyboardDisplay = 0,    // a host note to show on the on-screen keys
+            kControllerFeedback = 1  // a controller the engine received
+        };
+
+        std::uint8_t bytes[3] = {};
+        std::uint8_t size = 0;
+        std::uint8_t route = kKeyboardDisplay;
+    };
+    static constexpr std::uint32_t kFifoSize = 1024;
+    using ShortMessageFifo = cLocklessFifo<ShortMessage, kFifoSize>;
+
+    class MessageThreadPump : public juce::Timer
+    {
+    public:
+        explicit MessageThreadPump(AudioPluginAudioProcessor& owner) : processor(owner) {}
+        void timerCallback() override { processor.handleAudioThreadMessages(); }
+
+    private:
+        AudioPluginAudioProcessor& processor;
+    };
+
+    // On-screen key presses, message thread.
+    class KeyboardInput : public juce::MidiKeyboardState::Listener
+    {
+    public:
+        explicit KeyboardInput(AudioPluginAudioProcessor& owner) : processor(owner) {}
+        void handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+        void handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+
+    private:
+        AudioPluginAudioProcessor& processor;
+    };
+
+    // Copies the receive channel for the audio thread whenever the settings change.
+    class SettingsFollower : public GlobalMessages::Listener
+    {
+    public:
+        explicit SettingsFollower(AudioPluginAudioProcessor& owner) : processor(owner) {}
+        void handleGlobalMessage(const GlobalMessages::Message& message) override;
+
+    private:
+        AudioPluginAudioProcessor& processor;
+    };
+
+    // juce::AudioProcessorValueTreeState::Listener
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    void lookUpParameters();
+    template <typename Parameter>
+    Parameter* findParameter(const juce::String& id) const;
+
+    void initSynthEngine(double sampleRate);
+    void tearDownSynthEngine();
+    void handOverFonts();
+    void resetParameterCache();
+
+    // processBlock's steps.
+    void exchangeKeyboardEvents(const juce::MidiBuffer& midi, int numFrames);
+    void deliverKeyboardEvents();
+    void renderBetweenEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+
+    void syncParametersToSynth();
+    void syncEffects(bool force);
+    void syncTemperament();
+    void syncVelocityCurve();
+
+    void sendControlChange(int controller, int value);
+    void sendSystemSysex(int id, int value);
+    void sendEfxSysex(int id, int value);
+    void sendTone(int toneIndex);
+    void sendRpn(int number, int msb, int lsb, bool withLsb);
+
+    void postControllerToMessageThread(const juce::MidiMessage& message);
+    void applyControllerFeedback(int controller, int value);
+    void applyReverbMacro();
+    void setEfxParameterForResend(int slot, int type, int index, int value);
+    void applyVelocityCurvePreset();
+    // The follow-ups a meta-parameter change asks for, run on the message thread.
+    void runListenerWork(std::uint32_t work);
+
+    // Puts a "Q8M_Parameters" element into the parameter tree, the meta parameters keeping
+    // their hands off the stored values; the next block sends everything.
+    void restoreParameterTree(const juce::XmlElement& tree);
+    void announceProgramChange(int index, bool notifyHost);
+    void queueKeyboardEvent(const juce::MidiMessage& message);
+
+    // Synchronisation cache (audio thread only) and the parameters it follows.
+    std::array<juce::AudioParameterInt*, kControlCount> controlParams {};
+    std::array<int, kControlCount> lastControlValues {};
+    juce::AudioParameterFloat* masterVolumeParam = nullptr;
+    float lastMasterVolume = 0.0f;
+    juce::AudioParameterInt* masterPanParam = nullptr;
+    int lastMasterPan = 0;
+    juce::AudioParameterInt* modulationParam = nullptr;
+    int lastModulation = 0;
+    juce::AudioParameterFloat* masterTuneParam = nullptr;
+    float lastMasterTune = 0.0f;
+    juce::AudioParameterInt* masterCoarseParam = nullptr;
+    int lastMasterCoarse = 0;
+    juce::AudioParameterInt* masterFineParam = nullptr;
+    int lastMasterFine = 0;
+    std::array<juce::AudioParameterInt*, kReverbValueCount> reverbParams {};
+    std::array<int, kReverbValueCount> lastReverbValues {};
+    juce::AudioParameterBool* reverbEnableParam = nullptr;
+    bool lastReverbEnable = false;
+    juce::AudioParameterInt* reverbSendParam = nullptr;
+    int lastReverbSend = 0;
+    std::array<juce::AudioParameterInt*, kEfxSlotCount> efxTypeParams {};
+    std::array<int, kEfxSlotCount> lastEfxTypes {};
+    std::array<juce::AudioParameterBool*, kEfxSlotCount> efxOnParams {};
+    std::array<bool, kEfxSlotCount> lastEfxOn {};
+    juce::AudioParameterInt* efxParams[kEfxSlotCount][kEfxTypeCount][kEfxParamCount] = {};
+    int lastEfxParamValues[kEfxSlotCount][kEfxTypeCount][kEfxParamCount] = {};
+    juce::AudioParameterInt* temperamentPresetParam = nullptr;
+    juce::AudioParameterInt* temperamentRootParam = nullptr;
+    std::array<juce::AudioParameterInt*, kKeyCount> temperamentKeyParams {};
+    std::array<int, kKeyCount> lastTemperamentKeyValues {};
+    juce::AudioParameterInt* velcompPresetParam = nullptr;
+    std::array<juce::AudioParameterInt*, kVelocityPointCount> velocityPointParams {};
+    std::array<int, kVelocityPointCount> lastVelocityPoints {};
+    cVelocityCompander::VelocityMap velocityMap {};
+    juce::AudioParameterInt* exprAssignParam = nullptr;
+    int lastExprAssign = 0;
+    std::atomic<int> selectedToneIndex { 0 };
+    int lastSentToneIndex = kNeverSent;
+    juce::AudioParameterInt* soundIdParam = nullptr;
+    std::atomic<bool> forceResend { true };
+    std::atomic<bool> prepared { false };
+    std::atomic<bool> restoringState { false };
+
+public:
+    // Before the parameter tree, which may record into it while it is built.
+    juce::UndoManager undoManager { 30000, 30 };
+    juce::AudioProcessorValueTreeState parameters;
+    PresetDatabase presetDatabase;
+
+private:
+    int hostProgramCount = 1;
+    cSynth* synth = nullptr;
+    cAudioProcessorThread* audioProcessorThread = nullptr;
+    // The rate the current engine was built for; another instance may move the shared one.
+    float engineBuiltRate = 0.0f;
+
+public:
+    SoundfontLoadingThread soundfontLoadingThread;
+
+private:
+    std::atomic<bool> fontsPending { false };
+    bool loadFontsInBackground = false;
+
+public:
+    cSettings settings;
+
+private:
+    std::atomic<int> appliedReceiveChannel { cSettings::kAnyChannel };
+
+public:
+    cSoundInfo soundInfo;
+
+private:
+    int currentProgram = 0;
+    const int engineChannel = 0;
+    float carryBuffer[2][kEngineBlockSize] = {};
+    int carryPosition = kEngineBlockSize;
+
+public:
+    int octaveForMiddleC = 3;
+    // From the last prepareToPlay and the last block; the About page shows them.
+    double hostSampleRate = 0.0;
+    int hostBlockSize = 0;
+    double engineSampleRate = 0.0;
+    int engineBlockSize = 0;
+    std::atomic<int> hostChannelCount { -1 };
+    juce::MidiKeyboardState keyboardState;
+    int editorOpenCount = 0;
+
+private:
+    std::array<bool, kKeyCount> noteOnStates {};
+
+public:
+    AIAssistantModel aiAssistant;
+    GlobalMessages globalMessages;
+
+private:
+    // The receive channel of the settings, copied on the message thread for the audio thread.
+    std::atomic<int> receiveChannelSetting { cSettings::kAnyChannel };
+    // Set by prepareToPlay, carried out by the next block's synchronisation, so that only the
+    // audio thread writes the cache.
+    std::atomic<bool> cacheResetPending { false };
+    std::atomic<bool> keyboardFlushPending { false };
+    std::atomic<bool> programChangedPending { false };
+    // Follow-ups of meta-parameter changes made off the message thread, one bit each.
+    enum ListenerWork : std::uint32_t
+    {
+        kReverbMacroWork = 1u << 0,
+        kFirstEfxDefaultsWork = 1u << 1, // one bit per slot from here
+        kTemperamentWork = 1u << 4,
+        kVelocityCurveWork = 1u << 5
+    };
+    std::atomic<std::uint32_t> pendingListenerWork { 0 };
+    // Effect parameters the next block sends even when unchanged: per [slot][type] one bit
+    // per parameter index. Set on the message thread, taken by the synchronisation.
+    std::atomic<std::uint16_t> efxParamResend[kEfxSlotCount][kEfxTypeCount] = {};
+    static_assert(kEfxParamCount <= 16, "one bit per effect parameter");
+    // Message thread only: host notes are being shown on the on-screen keys.
+    bool showingHostNotes = false;
+
+    ShortMessageFifo keyboardEvents;   // message thread -> audio thread
+    ShortMessageFifo toMessageThread;  // audio thread -> message thread
+    KeyboardInput keyboardInput { *this };
+    SettingsFollower settingsFollower { *this };
+    MessageThreadPump messageThreadPump { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioPluginAudioProcessor)
+};

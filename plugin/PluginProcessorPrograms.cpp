@@ -1,0 +1,149 @@
+// Programs, presets and the plug-in state of the processor.
+
+#include "PluginProcessor.h"
+
+#include "synth/cLog.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr const char* kStateRootTag = "data";
+} // namespace
+
+int AudioPluginAudioProcessor::getNumPrograms()
+{
+    return std::max(1, presetDatabase.getPresetCount());
+}
+
+void AudioPluginAudioProcessor::setCurrentProgram(int index)
+{
+    if (index < 0 || index >= presetDatabase.getPresetCount())
+        return;
+
+    currentProgram = index;
+    cLog::getInstance()->print(cLog::kInfo, "Set Current program: %d", index);
+    loadPreset(presetDatabase.getPreset(index));
+    announceProgramChange(index, true);
+}
+
+const juce::String AudioPluginAudioProcessor::getProgramName(int index)
+{
+    if (index >= 0 && index < presetDatabase.getPresetCount())
+        return presetDatabase.presets.getReference(index).name;
+    return "Program " + juce::String(index + 1);
+}
+
+void AudioPluginAudioProcessor::stepProgram(int step)
+{
+    const int last = getLastProgramIndex();
+    const int target = std::clamp(currentProgram, 0, last) + step;
+    if (target < 0 || target > last)
+        return;
+    setCurrentProgram(target);
+}
+
+void AudioPluginAudioProcessor::loadPreset(const PresetData& record, bool reportToUser)
+{
+    const std::unique_ptr<juce::XmlElement> state = presetDatabase.loadPresetState(record, reportToUser);
+    if (state == nullptr)
+    {
+        if (reportToUser)
+            showErrorMessage("Error loading preset");
+        else
+            cLog::getInstance()->print(cLog::kError, "Error loading preset %s", record.name.toRawUTF8());
+        return;
+    }
+    if (!state->hasTagName(ParameterLayout::kStateType))
+        return;
+
+    presetDatabase.currentPreset = record;
+    restoreParameterTree(*state);
+}
+
+void AudioPluginAudioProcessor::savePreset(const PresetData& record, bool overwrite)
+{
+    const std::unique_ptr<juce::XmlElement> state = parameters.copyState().createXml();
+    // Both show their own failures and keep the current record then.
+    if (overwrite)
+        presetDatabase.overwritePreset(record, *state);
+    else
+        presetDatabase.saveNewPreset(record, *state);
+    applyCurrentPreset(true);
+}
+
+void AudioPluginAudioProcessor::applyCurrentPreset(bool notifyHost)
+{
+    const int index = findPresetIndex(presetDatabase.presets, presetDatabase.currentPreset);
+    if (index < 0)
+        return;
+    currentProgram = index;
+    announceProgramChange(index, notifyHost);
+}
+
+void AudioPluginAudioProcessor::announceProgramChange(int index, bool notifyHost)
+{
+    globalMessages.postMessage({ GlobalMessages::programChanged, 0 });
+    // User presets added after construction lie beyond what the host was told.
+    if (notifyHost && index < hostProgramCount)
+        updateHostDisplay(ChangeDetails().withProgramChanged(true));
+}
+
+void AudioPluginAudioProcessor::restoreParameterTree(const juce::XmlElement& tree)
+{
+    restoringState = true;
+    parameters.replaceState(juce::ValueTree::fromXml(tree));
+    // Follow-ups asked for before the restore would overwrite the values it brought.
+    pendingListenerWork = 0;
+    forceResend = true;
+    restoringState = false;
+}
+
+void AudioPluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    juce::XmlElement data(kStateRootTag);
+    data.addChildElement(parameters.copyState().createXml().release());
+    data.addChildElement(presetDatabase.currentPreset.toXml().release());
+    copyXmlToBinary(data, destData);
+}
+
+void AudioPluginAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const std::unique_ptr<juce::XmlElement> xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    // The older form is the bare parameter tree; it leaves the current preset as it is.
+    if (xml->hasTagName(ParameterLayout::kStateType))
+    {
+        restoreParameterTree(*xml);
+        return;
+    }
+
+    if (const juce::XmlElement* tree = xml->getChildByName(ParameterLayout::kStateType))
+        restoreParameterTree(*tree);
+    if (const juce::XmlElement* record = xml->getChildByName(PresetData::kXmlTag))
+    {
+        presetDatabase.currentPreset.fromXml(*record);
+        applyCurrentPreset(false);
+    }
+}
+
+void AudioPluginAudioProcessor::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    if (source != &aiAssistant)
+        return;
+    const int index = findPresetByName(presetDatabase, aiAssistant.presetName);
+    if (index >= 0)
+        setCurrentProgram(index);
+}
+
+int AudioPluginAudioProcessor::findPresetByName(const PresetDatabase& database, const juce::String& name)
+{
+    const auto normalForm = [](const juce::String& text) { return text.toLowerCase().removeCharacters(" "); };
+    const juce::String wanted = normalForm(name);
+    for (const PresetData& record : database.presets)
+        if (normalForm(record.name) == wanted)
+            return findPresetIndex(database.presets, record);
+    return -1;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ErrorMessage.h"
+#include "PresetData.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <optional>
+
+// The presets the user can choose: the factory presets listed in the data folder's
+// "presets.qvdb", then the user's own listed in the user folder's copy. Each preset's parameter
+// state lives in a preset file of its folder. Only the user database and user preset files are
+// ever written, each through a temporary file renamed over the old one, and the list and the
+// current record change only once everything is on disk. Message thread only.
+class PresetDatabase
+{
+public:
+    static constexpr const char* kDatabaseFileName = "presets.qvdb";
+    static constexpr const char* kPresetFileExtension = ".qvb";
+
+    // Reads both database files; the first preset, when there is one, becomes the current record.
+    PresetDatabase();
+    virtual ~PresetDatabase() = default;
+
+    // Appends the entries of both files, factory first; missing or unreadable files give nothing,
+    // and entries whose file name is no plain name are left out.
+    void loadDatabase();
+
+    // A copy of the preset; a new empty record for an index outside the list.
+    PresetData getPreset(int index) const;
+    int getPresetCount() const { return presets.size(); }
+
+    // True when a record of the same type and name is listed.
+    bool presetExists(const PresetData& record) const;
+
+    // The preset file's parameter state, or null when the file is missing (a file name that is
+    // no plain name counts as missing) or not XML. When the file exists, the record becomes the
+    // current record first. A missing file is shown to the
+    // user, or only logged when reportToUser is false (nobody may see a dialog then).
+    std::unique_ptr<juce::XmlElement> loadPresetState(const PresetData& record, bool reportToUser = true);
+
+    // Writes the state as a new user preset file (".qvb" added, a number appended to the name
+    // when the file exists), lists the record with its final file name, dates and a new id and
+    // makes it the current record. 0 success, 1 failure (shown to the user).
+    int saveNewPreset(PresetData record, const juce::XmlElement& state);
+
+    // Writes the state over the chosen user preset (the listed one with the record's id, else
+    // the first of its name) and replaces its entry by the record, which keeps that preset's
+    // file name and id. 0 success, 1 failure (shown to the user; nothing changed).
+    int overwritePreset(const PresetData& record, const juce::XmlElement& state);
+
+    // Removes the chosen user preset (as for overwritePreset) and its file. 0 success; 1 for
+    // factory presets and unlisted records (no message) and for a database that could not be
+    // written (shown). The current record stays.
+    int deletePreset(const PresetData& record);
+
+    // Rewrites the user database file from the list; a failure is shown to the user.
+    bool saveDatabase();
+
+    // The file a preset file name names inside a folder; none unless the name is a plain file
+    // name (not empty, not "." or "..", no separator, no drive, not the database's own name),
+    // which can never leave the folder.
+    static std::optional<juce::File> getPresetFile(const juce::File& folder, const juce::String& filename);
+
+    juce::File userDatabaseFile;
+    juce::File factoryDatabaseFile;
+    juce::File userPresetFolder;
+    juce::File factoryPresetFolder;
+    juce::Array<PresetData> presets;
+    PresetData currentPreset;
+
+private:
+    void addPresetsFromFile(const juce::File& file, int type);
+    void addPresetFromVar(const juce::var& entry, int type);
+    const juce::File& folderOf(int type) const;
+    // The listed preset the user chose: the one with the record's id, name and type, else the
+    // first with its name and type; -1 for none.
+    int findChosenPreset(const PresetData& record) const;
+    // The user database for this list, written or shown as failed.
+    bool writeDatabase(const juce::Array<PresetData>& list) const;
+};
+
+// The first index of the same preset (equal name and type), or -1.
+int findPresetIndex(const juce::Array<PresetData>& presets, const PresetData& record);

@@ -1,0 +1,75 @@
+#include "cSettings.h"
+
+#include "cPluginPath.h"
+
+namespace
+{
+constexpr const char* kRootTag = "settings";
+constexpr const char* kVersion = "1.0";
+constexpr const char* kChannelTag = "channel";
+constexpr const char* kUpdateCheckTag = "updatecheck";
+constexpr const char* kValueAttribute = "value";
+} // namespace
+
+void cSettings::setDefaults()
+{
+    m_midiChannel = kAnyChannel;
+    m_updateCheck = true;
+}
+
+juce::File cSettings::getSettingsFile()
+{
+    return cPluginPath().getPath(cPluginPath::kSetting).getChildFile("settings.xml");
+}
+
+int cSettings::load()
+{
+    setDefaults();
+
+    const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(getSettingsFile());
+    if (root == nullptr)
+        return -1;
+    if (!root->hasTagName(kRootTag))
+        return -2;
+
+    if (const juce::XmlElement* updateCheck = root->getChildByName(kUpdateCheckTag))
+        m_updateCheck = updateCheck->getBoolAttribute(kValueAttribute, true);
+
+    if (const juce::XmlElement* channel = root->getChildByName(kChannelTag))
+    {
+        const int value = channel->getIntAttribute(kValueAttribute, 0);
+        if (value >= 1 && value <= kAnyChannel && m_pluginMode == 0)
+            m_midiChannel = value;
+    }
+    return 0;
+}
+
+int cSettings::save() const
+{
+    juce::XmlElement root(kRootTag);
+    root.setAttribute("version", kVersion);
+    root.createNewChildElement(kChannelTag)->setAttribute(kValueAttribute, m_midiChannel);
+    root.createNewChildElement(kUpdateCheckTag)->setAttribute(kValueAttribute, m_updateCheck ? 1 : 0);
+    return root.writeTo(getSettingsFile()) ? 0 : -1;
+}
+
+void cSettings::setMidiChannel(int channel)
+{
+    if (channel == m_midiChannel || m_pluginMode != 0)
+        return;
+    m_midiChannel = channel;
+    m_changed = true;
+}
+
+void cSettings::setUpdateCheck(bool on)
+{
+    if (on == m_updateCheck)
+        return;
+    m_updateCheck = on;
+    m_changed = true;
+}
+
+juce::String cSettings::getChannelName(int channel)
+{
+    return channel == kAnyChannel ? juce::String("Any") : juce::String(channel);
+}

@@ -1,0 +1,6 @@
+#include "AIAssistantModel.h"
+
+AIAssistantModel::AIAssistantModel(PresetDatabase* presetDatabase)
+    : database(presetDatabase)
+{
+}

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Starts the standalone application under a virtual display, with a data folder and a home of
+# its own, and checks that it stays up for ten seconds without showing an alert.
+#   standalone_smoke.sh STANDALONE_APP PACK_TOOL
+set -euo pipefail
+
+seconds=10
+
+# Second stage, inside the virtual display: the application, then a look at its windows.
+if [[ "${1:-}" == "--inside" ]]; then
+    app="$2"
+    log="$3"
+    "$app" > "$log" 2>&1 &
+    pid=$!
+    sleep "$seconds"
+    if ! kill -0 "$pid" 2> /dev/null; then
+        status=0
+        wait "$pid" || status=$?
+        echo "the application ended within $seconds s (status $status)"
+        cat "$log"
+        exit 1
+    fi
+    windows=$(xwininfo -root -tree)
+    kill -TERM "$pid"
+    wait "$pid" || true
+    if ! grep -q '"Q8M Electric Piano"' <<< "$windows"; then
+        echo "no main window:"
+        echo "$windows"
+        exit 1
+    fi
+    if grep -q '"Error"' <<< "$windows"; then
+        echo "an alert is shown:"
+        echo "$windows"
+        exit 1
+    fi
+    echo "up for $seconds s, no alert"
+    exit 0
+fi
+
+app="$1"
+pack="$2"
+bank=/usr/share/sounds/sf2/TimGM6mb.sf2
+if [[ ! -f "$bank" ]]; then
+    echo "skipped: $bank is not installed"
+    exit 77
+fi
+for tool in xvfb-run xwininfo; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "skipped: $tool is not installed"
+        exit 77
+    fi
+done
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/data/Sound" "$root/home"
+ln -s "$bank" "$root/data/Sound/TimGM6mb.sf2"
+cat > "$root/sound_list.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<soundinfo version="1.0" plugin="Q8M Electric Piano">
+  <soundfontlist>
+    <soundfont filename="TimGM6mb.sf2" block="0"/>
+  </soundfontlist>
+  <tonelist>
+    <tone name="Electric Piano 1" id="1" cc00="0" cc32="0" pc="4" icon="0" soundfont="TimGM6mb.sf2" group="EP"/>
+  </tonelist>
+</soundinfo>
+XML
+"$pack" "$root/sound_list.xml" "$root/data/Sound/sound_list.qvl" > /dev/null
+
+export HOME="$root/home"
+export Q8M_ELECTRIC_PIANO_DATA="$root/data"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside "$app" "$root/app.log"
