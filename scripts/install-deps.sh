@@ -18,7 +18,7 @@ build=(build-essential cmake pkg-config ninja-build
        libfreetype-dev libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
        libfontconfig1-dev libgl-dev)
 banks=(timgm6mb-soundfont fluid-soundfont-gm)
-display=(xvfb xauth)
+display=(xvfb xauth x11-utils)
 
 case "$mode" in
     test) packages=("${build[@]}" "${banks[@]}" "${display[@]}" clang libclang-rt-14-dev imagemagick) ;;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Starts the standalone application under a virtual display, with a data folder and a home of
-# its own, and checks that it stays up for ten seconds without showing an alert.
-#   standalone_smoke.sh STANDALONE_APP PACK_TOOL
+# Starts the standalone application under a virtual display, with the default data folder (made
+# into a temporary folder) and a home of its own, and checks that it stays up for ten seconds
+# without showing an alert.
+#   standalone_smoke.sh STANDALONE_APP MAKE_DATA_TOOL
 set -euo pipefail
 
 seconds=10
@@ -38,12 +39,13 @@ if [[ "${1:-}" == "--inside" ]]; then
 fi
 
 app="$1"
-pack="$2"
-bank=/usr/share/sounds/sf2/TimGM6mb.sf2
-if [[ ! -f "$bank" ]]; then
-    echo "skipped: $bank is not installed"
-    exit 77
-fi
+make_data="$2"
+for bank in /usr/share/sounds/sf2/TimGM6mb.sf2 /usr/share/sounds/sf2/FluidR3_GM.sf2; do
+    if [[ ! -f "$bank" ]]; then
+        echo "skipped: $bank is not installed"
+        exit 77
+    fi
+done
 for tool in xvfb-run xwininfo; do
     if ! command -v "$tool" > /dev/null; then
         echo "skipped: $tool is not installed"
@@ -53,20 +55,8 @@ done
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-mkdir -p "$root/data/Sound" "$root/home"
-ln -s "$bank" "$root/data/Sound/TimGM6mb.sf2"
-cat > "$root/sound_list.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<soundinfo version="1.0" plugin="Q8M Electric Piano">
-  <soundfontlist>
-    <soundfont filename="TimGM6mb.sf2" block="0"/>
-  </soundfontlist>
-  <tonelist>
-    <tone name="Electric Piano 1" id="1" cc00="0" cc32="0" pc="4" icon="0" soundfont="TimGM6mb.sf2" group="EP"/>
-  </tonelist>
-</soundinfo>
-XML
-"$pack" "$root/sound_list.xml" "$root/data/Sound/sound_list.qvl" > /dev/null
+mkdir -p "$root/home"
+"$make_data" "$root/data" > /dev/null
 
 export HOME="$root/home"
 export Q8M_ELECTRIC_PIANO_DATA="$root/data"
