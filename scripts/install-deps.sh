@@ -18,11 +18,11 @@ build=(build-essential cmake pkg-config ninja-build
        libfreetype-dev libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
        libfontconfig1-dev libgl-dev)
 banks=(timgm6mb-soundfont fluid-soundfont-gm)
-display=(xvfb xauth x11-utils)
+display=(xvfb xauth x11-utils fonts-dejavu-core)
 
 case "$mode" in
     test) packages=("${build[@]}" "${banks[@]}" "${display[@]}" clang libclang-rt-14-dev imagemagick) ;;
-    run) packages=("${build[@]}" "${banks[@]}" "${display[@]}" fonts-dejavu-core) ;;
+    run) packages=("${build[@]}" "${banks[@]}" "${display[@]}") ;;
     *)
         echo "usage: $0 [test|run]" >&2
         exit 2
