@@ -232,8 +232,8 @@ private:
     // The follow-ups a meta-parameter change asks for, run on the message thread.
     void runListenerWork(std::uint32_t work);
 
-    // Puts a "Q8M_Parameters" element into the parameter tree, the meta parameters keeping
-    // their hands off the stored values; the next block sends everything.
+    // Puts a "Q8M_Parameters" element into the parameter tree; the meta parameters leave the
+    // stored values of their dependants alone meanwhile. The next block sends everything.
     void restoreParameterTree(const juce::XmlElement& tree);
     void announceProgramChange(int index, bool notifyHost);
     void queueKeyboardEvent(const juce::MidiMessage& message);

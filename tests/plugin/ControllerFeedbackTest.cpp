@@ -25,8 +25,6 @@ using Values = std::map<std::string, float>;
 using Settings = std::vector<std::pair<std::string, float>>;
 
 constexpr const char* kReverbIds[] = { "revLevel", "revDamp", "revSize", "revWidth", "revPredelay" };
-constexpr const char* kVelocityPointIds[] = { "velcompPpp", "velcompPp", "velcompP",  "velcompMp", "velcompMf",
-                                              "velcompF",   "velcompFf", "velcompFff", "velcompMax" };
 constexpr int kChorus = 5;
 constexpr int kDelay = 8;
 constexpr int kWahWah = 15;
@@ -202,10 +200,14 @@ TEST_F(ControllerFeedbackTest, MetaParametersRewriteWhatDependsOnThem)
     const float delayDefaults[] = { 500, 500, 12, 50, 100 };
     for (int index = 0; index < 5; ++index)
         delay[efxId(0, kDelay, index)] = delayDefaults[index];
+    // The nine points follow the selector in the layout.
     Values velocity = { { "velcompPreset", kTrigHigh } };
     const cVelocityCompander::Points points = cVelocityCompander().getCurve(kTrigHigh);
+    const juce::Array<juce::AudioProcessorParameter*>& all = processor.getParameters();
+    const int firstPoint = processor.parameters.getParameter("velcompPreset")->getParameterIndex() + 1;
     for (int i = 0; i < cVelocityCompander::kPointCount; ++i)
-        velocity[kVelocityPointIds[i]] = points[static_cast<std::size_t>(i)];
+        velocity[dynamic_cast<const juce::RangedAudioParameter*>(all[firstPoint + i])->paramID.toStdString()] =
+            points[static_cast<std::size_t>(i)];
 
     const Case cases[] = {
         { "reverb type", {}, { { "revType", 7 } }, reverb },

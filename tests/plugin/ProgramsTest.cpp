@@ -13,6 +13,14 @@ namespace
 {
 using Texts = std::vector<std::string>;
 
+PresetData recordOf(const char* name, const char* filename)
+{
+    PresetData record;
+    record.name = name;
+    record.filename = filename;
+    return record;
+}
+
 // Three factory presets and one user preset named like the first: programs 0..3. Each one's
 // reverb send tells which preset the parameters came from.
 class ProgramsTest : public ProcessorTest
@@ -73,10 +81,7 @@ TEST_F(ProgramsTest, PresetsSavedAfterConstructionAreProgramsTheHostIsNotToldOf)
     AudioPluginAudioProcessor processor;
     ProcessorWatcher watcher(processor);
     setParameter(processor, "revSend", 50.0f);
-    PresetData record;
-    record.name = "Later";
-    record.filename = "later";
-    processor.savePreset(record, false);
+    processor.savePreset(recordOf("Later", "later"), false);
 
     ASSERT_EQ(processor.getNumPrograms(), 5);
     EXPECT_EQ(processor.getProgramName(4), "Later");
@@ -156,28 +161,19 @@ TEST_F(ProgramsTest, PresetsThatCannotBeLoadedAreShownAndLeaveTheParameters)
     AudioPluginAudioProcessor processor;
     ErrorMessageLog errors;
 
-    PresetData missing;
-    missing.name = "Gone";
-    missing.filename = "gone.qvb";
-    processor.loadPreset(missing);
+    processor.loadPreset(recordOf("Gone", "gone.qvb"));
     EXPECT_EQ(errors.take(), Texts({ "Couldn't find preset file", "Error loading preset" }));
     EXPECT_EQ(processor.presetDatabase.currentPreset.name, "Grand Piano");
 
     // A file that is no XML: the record has already become the current one.
     ASSERT_TRUE(factoryFile("broken.qvb").replaceWithText("not XML"));
-    PresetData broken;
-    broken.name = "Broken";
-    broken.filename = "broken.qvb";
-    processor.loadPreset(broken);
+    processor.loadPreset(recordOf("Broken", "broken.qvb"));
     EXPECT_EQ(errors.take(), Texts({ "Error loading preset" }));
     EXPECT_EQ(processor.presetDatabase.currentPreset.name, "Broken");
 
     // XML of another kind is passed over in silence.
     ASSERT_TRUE(factoryFile("other.qvb").replaceWithText("<other><PARAM id=\"revSend\" value=\"90\"/></other>"));
-    PresetData other;
-    other.name = "Other";
-    other.filename = "other.qvb";
-    processor.loadPreset(other);
+    processor.loadPreset(recordOf("Other", "other.qvb"));
     EXPECT_EQ(errors.take(), Texts());
 
     EXPECT_EQ(getParameter(processor, "revSend"), 10.0f);
