@@ -116,8 +116,9 @@ void cPluginBase::startDspEffect()
     }
     if (m_preset == nullptr)
         return;
-    for (const cXEffectPrm& parameter : m_effectParameters.getAll())
+    m_effectParameters.forEach([this, processor](const cXEffectPrm& parameter) {
         processor->setParameter(m_dspEffect, parameter.m_id, parameter.m_value);
+    });
 }
 
 void cPluginBase::reloadEffectParameters(int firstId, int lastId)
@@ -125,8 +126,9 @@ void cPluginBase::reloadEffectParameters(int firstId, int lastId)
     cAudioProcessorThread* processor = getAudioProcessor();
     if (m_preset == nullptr || m_dspEffect == nullptr || processor == nullptr)
         return;
-    for (const cXEffectPrm& parameter : m_effectParameters.getRange(firstId, lastId))
+    m_effectParameters.forEachInRange(firstId, lastId, [this, processor](const cXEffectPrm& parameter) {
         processor->setParameter(m_dspEffect, parameter.m_id, parameter.m_value);
+    });
 }
 
 void cPluginBase::copyChannelEffectParameters()

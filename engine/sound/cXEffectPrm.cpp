@@ -27,8 +27,14 @@ constexpr int kDefaultCommon[] = { 0, 1, 127, 0 };
 
 void cXEffectPrmList::set(const cXEffectPrm& prm)
 {
+    if (prm.m_id < 0 || prm.m_id >= kIdCount)
+    {
+        cLog::getInstance()->print(cLog::kWarning, "Effect parameter id %d out of range", prm.m_id);
+        return;
+    }
     resetGroup(prm);
-    m_map[prm.m_id] = prm;
+    m_values[static_cast<std::size_t>(prm.m_id)] = prm.m_value;
+    m_present[static_cast<std::size_t>(prm.m_id)] = true;
 }
 
 void cXEffectPrmList::resetGroup(const cXEffectPrm& prm)
@@ -56,7 +62,7 @@ void cXEffectPrmList::setTypeDefaults(int base, int type)
 
 void cXEffectPrmList::setDefault()
 {
-    m_map.clear();
+    clear();
     for (const cXEffectGroup& group : kEffectGroups)
         for (int i = 0; i < 4; ++i)
             set(cXEffectPrm(group.typeId + i, kDefaultCommon[i]));
@@ -64,37 +70,30 @@ void cXEffectPrmList::setDefault()
 
 void cXEffectPrmList::merge(const cXEffectPrmList& other)
 {
-    for (const auto& entry : other.m_map)
-        set(entry.second);
+    other.forEach([this](const cXEffectPrm& prm) { set(prm); });
 }
 
 void cXEffectPrmList::eraseRange(int low, int high)
 {
-    if (low > high)
-        return;
-    m_map.erase(m_map.lower_bound(low), m_map.upper_bound(high));
+    const int first = low > 0 ? low : 0;
+    const int last = high < kIdCount - 1 ? high : kIdCount - 1;
+    for (int id = first; id <= last; ++id)
+        m_present[static_cast<std::size_t>(id)] = false;
 }
 
 void cXEffectPrmList::clear()
 {
-    m_map.clear();
+    m_present.fill(false);
 }
 
 std::vector<cXEffectPrm> cXEffectPrmList::getAll() const
 {
-    std::vector<cXEffectPrm> all;
-    all.reserve(m_map.size());
-    for (const auto& entry : m_map)
-        all.push_back(entry.second);
-    return all;
+    return getRange(0, kIdCount - 1);
 }
 
 std::vector<cXEffectPrm> cXEffectPrmList::getRange(int low, int high) const
 {
     std::vector<cXEffectPrm> range;
-    if (low > high)
-        return range;
-    for (auto it = m_map.lower_bound(low); it != m_map.end() && it->first <= high; ++it)
-        range.push_back(it->second);
+    forEachInRange(low, high, [&range](const cXEffectPrm& prm) { range.push_back(prm); });
     return range;
 }

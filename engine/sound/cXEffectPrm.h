@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <array>
 #include <vector>
 
 // One effect setting of the effect unit: ids 0..3 / 200..203 / 400..403 are a block's effect
@@ -19,15 +19,21 @@ public:
     int m_value = 0;
 };
 
-// An ordered map from id to setting. Storing an effect type replaces its block's parameters
+// One setting per id, kept in id order. Storing an effect type replaces its block's parameters
 // with the new type's defaults, so explicit parameters must be stored after the type.
+// Fixed storage: the instrument models change their copies on the audio thread, so set, copy
+// and the forEach visits never allocate.
 class cXEffectPrmList
 {
 public:
+    // Ids 0..599: the three effect blocks of the effect unit.
+    static constexpr int kIdCount = 600;
+
     cXEffectPrmList() = default;
     cXEffectPrmList(const cXEffectPrmList&) = default;
     cXEffectPrmList& operator=(const cXEffectPrmList&) = default;
 
+    // Ids outside 0..599 are refused with a log line.
     void set(const cXEffectPrm& prm);
     // For a block's type id (0, 200, 400): clears the block's parameters and loads the type's defaults.
     void resetGroup(const cXEffectPrm& prm);
@@ -44,8 +50,26 @@ public:
     // The entries with low <= id <= high, in id order.
     std::vector<cXEffectPrm> getRange(int low, int high) const;
 
+    // What getAll and getRange return, handed one by one to visit (const cXEffectPrm&), without
+    // allocating: the form for the audio thread.
+    template <typename Visitor>
+    void forEach(Visitor&& visit) const
+    {
+        forEachInRange(0, kIdCount - 1, visit);
+    }
+    template <typename Visitor>
+    void forEachInRange(int low, int high, Visitor&& visit) const
+    {
+        const int first = low > 0 ? low : 0;
+        const int last = high < kIdCount - 1 ? high : kIdCount - 1;
+        for (int id = first; id <= last; ++id)
+            if (m_present[static_cast<std::size_t>(id)])
+                visit(cXEffectPrm(id, m_values[static_cast<std::size_t>(id)]));
+    }
+
 private:
-    std::map<int, cXEffectPrm> m_map;
+    std::array<int, kIdCount> m_values {};
+    std::array<bool, kIdCount> m_present {};
 };
 
 // A preset's effect settings.

@@ -38,6 +38,9 @@ constexpr int kSystemLastKeyTuning = 255;
 constexpr double kTuningUnitsPerCent = 100.0;
 
 constexpr std::size_t kReplySize = 256;
+// Room in the font list for the banks a sound list names, reserved so that the hand-over at
+// the start of an audio block never allocates.
+constexpr std::size_t kMaxFonts = 64;
 constexpr std::size_t kPresetReplySize = 128;
 
 void sleepMilliseconds(int milliseconds)
@@ -48,6 +51,7 @@ void sleepMilliseconds(int milliseconds)
 
 cSynth::cSynth()
 {
+    m_fonts.reserve(kMaxFonts);
     m_voiceFactory = std::make_unique<cSynthVoiceFactory>();
     for (int i = 0; i < kChannelCount; ++i)
     {
@@ -94,7 +98,14 @@ void cSynth::addFont(cXfont* font)
 {
     if (font == nullptr)
         return;
-    cLog::getInstance()->print(cLog::kInfo, "Added %s Font to Synth", font->m_name.c_str());
+    cLog* log = cLog::getInstance();
+    if (m_fonts.size() >= kMaxFonts)
+    {
+        log->print(cLog::kError, "Font list full (%d fonts), %s Font not added", static_cast<int>(kMaxFonts),
+                   font->m_name.c_str());
+        return;
+    }
+    log->print(cLog::kInfo, "Added %s Font to Synth", font->m_name.c_str());
     m_fonts.push_back(font);
 }
 

@@ -54,6 +54,7 @@ public:
     std::int64_t getMaxFontMemory() const { return m_maxFontMemory; }
 
     // Borrowed: the font stays its owner's, who takes it back with clearFontList.
+    // At most 64 fonts: a further one is refused with an ERROR line.
     void addFont(cXfont* font);
     // Empties the list without deleting any font.
     void clearFontList();

@@ -277,8 +277,9 @@ void cSynthChannel::recordSettings(cXEffectPrmList effects, const cXControlList&
         effects.set(cXEffectPrm(id, sendLevel));
 
     const cPrmMapSel channelMap(cPrmItem::kKindChannel, m_channelNumber);
-    for (const cXEffectPrm& entry : effects.getRange(kFirstEffectId, kLastEffectId))
+    effects.forEachInRange(kFirstEffectId, kLastEffectId, [parameters, &channelMap](const cXEffectPrm& entry) {
         parameters->setParameter(channelMap, entry.m_id, entry.m_value);
+    });
 
     const cPrmMapSel patchMap(cPrmItem::kKindPatch, m_channelNumber);
     for (int i = 0; i < cXControlList::kControlCount; ++i)

@@ -1,6 +1,7 @@
 #include "instruments/cPluginElettricPiano.h"
 
 #include "effects/cDspEffectEfx.h"
+#include "effects/cEfxType.h"
 #include "instruments/cPluginComponentDamperNoise.h"
 #include "instruments/cPluginComponentEPiano.h"
 #include "instruments/cPluginComponentEpOffNoise.h"
@@ -732,6 +733,32 @@ TEST_F(ElettricPiano, PlayingDoesNotAllocate)
     for (int round = 0; round < 3; ++round)
         play();
     EXPECT_EQ(counter.count(), 0);
+}
+
+TEST_F(ElettricPiano, EffectTypeChangesWhilePlayingDoNotAllocate)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (int key : { 40, 52, 64 })
+        on(key, 90);
+    render(2);
+    cPluginElettricPiano* piano = model();
+    ASSERT_TRUE(piano->isEffectStarted());
+
+    AllocationCounter counter;
+    for (int type : { cEfxType::kChorus, cEfxType::kPhaser, cEfxType::kRotary, cEfxType::kThru, cEfxType::kDelay })
+    {
+        // Each block takes the type and reloads its defaults into the running host.
+        for (int typeId : { 0, 200, 400 })
+            piano->effectParameterChange(typeId, type);
+        piano->effectParameterChange(101, 40);
+        render(2);
+    }
+    EXPECT_EQ(counter.count(), 0);
+
+    const cXEffectPrmList& parameters = piano->getEffectParameters();
+    EXPECT_EQ(parameters.getRange(0, 0).front().m_value, cEfxType::kDelay);
+    EXPECT_EQ(parameters.getRange(101, 101).front().m_value, 40);
+    EXPECT_EQ(parameters.getRange(300, 315).size(), static_cast<std::size_t>(cEfxType::getPrmCount(cEfxType::kDelay)));
 }
 
 TEST(PluginCurve, InterpolatesBetweenItsPointsAndHoldsBeyondThem)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -136,6 +137,27 @@ TEST(XEffectPrmList, MergeRangeCopyAndClear)
 
     common.clear();
     EXPECT_TRUE(common.getAll().empty());
+}
+
+TEST(XEffectPrmList, IdsOutsideTheEffectUnitAreRefusedAndRangesClipped)
+{
+    cXEffectPrmList list;
+    list.set(cXEffectPrm(599, 7));
+    CapturedLog log({ cLog::kWarning });
+    list.set(cXEffectPrm(600, 1));
+    list.set(cXEffectPrm(-1, 1));
+    EXPECT_EQ(log.lines(), (std::vector<std::string> { "WARNING Effect parameter id 600 out of range",
+                                                       "WARNING Effect parameter id -1 out of range" }));
+    EXPECT_EQ(pairsOf(list.getAll()), (Pairs { { 599, 7 } }));
+    EXPECT_EQ(pairsOf(list.getRange(-100, 1000)), (Pairs { { 599, 7 } }));
+
+    // The visits see what getRange returns.
+    list.setDefault();
+    Pairs visited;
+    list.forEachInRange(200, 403, [&visited](const cXEffectPrm& prm) { visited.emplace_back(prm.m_id, prm.m_value); });
+    EXPECT_EQ(visited, pairsOf(list.getRange(200, 403)));
+    list.eraseRange(-5, 2);
+    EXPECT_EQ(pairsOf(list.getRange(0, 3)), (Pairs { { 3, 0 } }));
 }
 
 TEST(XControlList, IndicesOutsideTheSixAreIgnored)

@@ -5,6 +5,7 @@
 #include "instruments/cPluginBase.h"
 #include "instruments/cPluginMute.h"
 #include "sound/cXPreset.h"
+#include "support/AllocationCounter.h"
 #include "support/CapturedLog.h"
 #include "support/TestBank.h"
 #include "synth/cPrmItem.h"
@@ -337,6 +338,36 @@ TEST_F(SynthTest, FontsHandedOverStayTheirOwners)
     EXPECT_TRUE(deleted);
 }
 
+TEST_F(SynthTest, HandingOverASoundListsFontsAllocatesNothingAndASixtyFifthIsRefused)
+{
+    constexpr int kMaxFonts = 64;
+    std::vector<std::unique_ptr<cXfont>> fonts;
+    for (int i = 0; i <= kMaxFonts; ++i)
+    {
+        fonts.push_back(std::make_unique<cXfont>());
+        fonts.back()->m_name = "Bank" + std::to_string(i);
+    }
+    {
+        // At the start of an audio block, again after the list was taken back.
+        AllocationCounter counter;
+        for (int round = 0; round < 2; ++round)
+        {
+            synth().clearFontList();
+            for (int i = 0; i < kMaxFonts; ++i)
+                synth().addFont(fonts[static_cast<std::size_t>(i)].get());
+        }
+        EXPECT_EQ(counter.count(), 0);
+    }
+    ASSERT_EQ(synth().getFontList()->size(), static_cast<std::size_t>(kMaxFonts));
+
+    CapturedLog log;
+    synth().addFont(fonts.back().get());
+    EXPECT_EQ(log.lines(), (std::vector<std::string> { "ERROR Font list full (64 fonts), Bank64 Font not added" }));
+    EXPECT_EQ(synth().getFontList()->size(), static_cast<std::size_t>(kMaxFonts));
+    EXPECT_EQ(synth().getFontList()->back(), fonts[kMaxFonts - 1].get());
+    synth().clearFontList();
+}
+
 TEST_F(SynthTest, UnloadTakesTheFontOutAndTheChannelsFallBackToTheMuteModel)
 {
     TestBankFile file(twoPresetBank());
@@ -370,6 +401,41 @@ TEST_F(SynthTest, UnloadingAFontRemovesItsVoicesBeforeItIsFreed)
     m_rig.render(1);
     EXPECT_EQ(synth().getPolyphonyJobCount(), 0);
     EXPECT_EQ(synthtest::peakOf(m_rig.render(1)), 0.0f);
+}
+
+TEST_F(SynthTest, AVoiceUnloadedInTheBlockOfItsNoteOnIsFreeAgain)
+{
+    TestBankFile file(twoPresetBank());
+    load(file.path());
+    // One voice held, one already released: both adds are still queued when the font goes.
+    m_rig.noteOn(60);
+    m_rig.noteOn(62);
+    cSynthVoice* held = m_rig.voiceOf(60);
+    cSynthVoice* released = m_rig.voiceOf(62);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(released, nullptr);
+    m_rig.noteOff(62);
+
+    m_rig.command(("UNLOAD " + file.path()).c_str());
+    m_rig.render(1);
+
+    EXPECT_TRUE(held->isFinished());
+    EXPECT_TRUE(released->isFinished());
+    EXPECT_EQ(synth().getPolyphonyJobCount(), 0);
+    EXPECT_EQ(m_rig.soundingVoices(), 0);
+
+    // Every voice of the factory serves a note again: 320 notes, no steal.
+    load(file.path());
+    for (int channel = 0; channel < cSynth::kChannelCount; ++channel)
+        for (int key = 0; key < 20; ++key)
+            m_rig.noteOn(40 + key, 100, channel);
+    EXPECT_FALSE(held->isFinished()) << "handed out again";
+    EXPECT_FALSE(released->isFinished()) << "handed out again";
+    EXPECT_EQ(m_rig.soundingVoices(), cSynthVoiceFactory::kVoiceCount);
+    for (int slot = 0; slot < cSynthVoiceFactory::kVoiceCount; ++slot)
+        EXPECT_TRUE(m_rig.factory().getSpareVoice(slot)->isFinished()) << slot;
+    m_rig.render(1);
+    EXPECT_EQ(synth().getPolyphonyJobCount(), cSynthVoiceFactory::kVoiceCount);
 }
 
 TEST_F(SynthTest, UnloadingABorrowedFontLetsItsVoicesFadeOut)
