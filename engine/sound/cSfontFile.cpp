@@ -955,14 +955,20 @@ void cSfontFile::convertModulators(const std::vector<cSfontModulator>& records, 
     }
 }
 
-int cXfont::load(const std::string& path)
+std::unique_ptr<cFile> cSfontFile::createBankFile(const std::string& path)
 {
     std::unique_ptr<cFile> file;
-    if (cFilePathName(path).hasExtension(cSfontFile::kContainerExtension))
+    if (cFilePathName(path).hasExtension(kContainerExtension))
         file = std::make_unique<cFileX>();
     else
         file = std::make_unique<cFile>();
     file->setPathName(path);
+    return file;
+}
+
+int cXfont::load(const std::string& path)
+{
+    std::unique_ptr<cFile> file = cSfontFile::createBankFile(path);
 
     cSfontFile reader;
     reader.setBlock(m_block);

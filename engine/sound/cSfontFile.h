@@ -2,6 +2,8 @@
 
 #include "sound/cRiffFile.h"
 
+class cFile;
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -93,6 +95,9 @@ class cSfontFile : public cRiffFileDelegate
 public:
     // Banks with this extension (any case) are scrambled containers.
     static constexpr const char* kContainerExtension = "qvs";
+
+    // The file object a bank at this path is read through: a container or a plain file.
+    static std::unique_ptr<cFile> createBankFile(const std::string& path);
 
     static constexpr std::size_t kTextSize = 256;
     static constexpr std::size_t kCommentSize = 65536;

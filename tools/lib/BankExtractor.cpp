@@ -304,13 +304,8 @@ bool BankExtractor::open(const juce::File& source, std::string& error)
         return false;
     }
 
-    // The same choice of file class as the engine's bank loader; the walker opens and closes it.
-    std::unique_ptr<cFile> file;
-    if (cFilePathName(path).hasExtension(cSfontFile::kContainerExtension))
-        file = std::make_unique<cFileX>();
-    else
-        file = std::make_unique<cFile>();
-    file->setPathName(path);
+    // The walker opens and closes it.
+    std::unique_ptr<cFile> file = cSfontFile::createBankFile(path);
     if (m_reader->load(file.get()) != 0)
     {
         error = "cannot read " + path + ": not a SoundFont 2 bank the engine can load";
