@@ -1,7 +1,6 @@
 #include "BankExtractor.h"
 
 #include "sound/cFile.h"
-#include "sound/cFileX.h"
 
 #include <algorithm>
 #include <cstring>
