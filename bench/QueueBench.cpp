@@ -1,4 +1,4 @@
-#include "synth/cAudioMessageFifo.h"
+#include "cAudioMessageFifo.h"
 
 #include <benchmark/benchmark.h>
 

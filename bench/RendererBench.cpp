@@ -1,4 +1,4 @@
-#include "synth/cAudioProcessorThread.h"
+#include "cAudioProcessorThread.h"
 
 #include <benchmark/benchmark.h>
 

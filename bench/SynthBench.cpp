@@ -8,15 +8,15 @@
 // Counters: "voices" sounding while measured, "blocks_per_s", and "rt_load", the share of the
 // real-time budget one block takes (1.0 = 64 frames at 48 kHz, 1.333 ms).
 
-#include "effects/cDspEffectEfx.h"
-#include "instruments/cPluginBase.h"
-#include "sound/cXZoneIterator.h"
-#include "synth/cAudioProcessorThread.h"
-#include "synth/cDspBase.h"
-#include "synth/cMidiEvent.h"
-#include "synth/cSynth.h"
-#include "synth/cSynthChannel.h"
-#include "synth/cSynthVoice.h"
+#include "cDspEffectEfx.h"
+#include "cPluginBase.h"
+#include "cXZoneIterator.h"
+#include "cAudioProcessorThread.h"
+#include "cDspBase.h"
+#include "cMidiEvent.h"
+#include "cSynth.h"
+#include "cSynthChannel.h"
+#include "cSynthVoice.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Render cost of one sample voice per 64-frame block, for each reader, reported as the
 // number of such voices one core renders in real time at 48 kHz ("voices_per_core").
 
-#include "synth/cDspVoice.h"
+#include "cDspVoice.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
 #include "PluginProcessor.h"
 
 #include "cPluginPath.h"
-#include "sound/cXfont.h"
-#include "synth/cAudioProcessorThread.h"
-#include "synth/cDspBase.h"
-#include "synth/cLog.h"
-#include "synth/cMidiEvent.h"
-#include "synth/cSynth.h"
-#include "synth/cSystemSysex.h"
+#include "cXfont.h"
+#include "cAudioProcessorThread.h"
+#include "cDspBase.h"
+#include "cLog.h"
+#include "cMidiEvent.h"
+#include "cSynth.h"
+#include "cSystemSysex.h"
 
 #include <algorithm>
 #include <cmath>

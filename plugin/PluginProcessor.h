@@ -9,8 +9,8 @@
 #include "cSettings.h"
 #include "cVelocityCompander.h"
 #include "services/AIAssistantModel.h"
-#include "sound/cSoundInfo.h"
-#include "synth/cAudioMessageFifo.h"
+#include "cSoundInfo.h"
+#include "cAudioMessageFifo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,7 +2,7 @@
 
 #include "PluginProcessor.h"
 
-#include "synth/cLog.h"
+#include "cLog.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "PresetDatabase.h"
 
 #include "cPluginPath.h"
-#include "synth/cLog.h"
+#include "cLog.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "SoundSelection.h"
 
-#include "sound/cSoundInfo.h"
-#include "sound/cXfont.h"
+#include "cSoundInfo.h"
+#include "cXfont.h"
 
 #include <iterator>
 

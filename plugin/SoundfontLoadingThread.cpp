@@ -1,8 +1,8 @@
 #include "SoundfontLoadingThread.h"
 
 #include "cPluginPath.h"
-#include "sound/cXfont.h"
-#include "synth/cLog.h"
+#include "cXfont.h"
+#include "cLog.h"
 
 #include <memory>
 

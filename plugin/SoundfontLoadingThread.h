@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/cSoundInfo.h"
+#include "cSoundInfo.h"
 
 #include <juce_events/juce_events.h>
 

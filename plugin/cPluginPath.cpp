@@ -1,6 +1,6 @@
 #include "cPluginPath.h"
 
-#include "synth/cLog.h"
+#include "cLog.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Feeds mutated and truncated sound banks to the bank loader, plain and as scrambled containers.
-#include "sound/cXZoneIterator.h"
-#include "sound/cXfont.h"
-#include "synth/cLog.h"
+#include "cXZoneIterator.h"
+#include "cXfont.h"
+#include "cLog.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "PluginTestSupport.h"
 
 #include "plugin/cPluginPath.h"
-#include "synth/cLog.h"
+#include "cLog.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "plugin/ErrorMessage.h"
 #include "plugin/PresetDatabase.h"
-#include "synth/cLog.h"
+#include "cLog.h"
 
 #include <gtest/gtest.h>
 

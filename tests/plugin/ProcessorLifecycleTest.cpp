@@ -1,8 +1,8 @@
 #include "ProcessorTestSupport.h"
 
 #include "support/CapturedLog.h"
-#include "synth/cDspBase.h"
-#include "synth/cSynth.h"
+#include "cDspBase.h"
+#include "cSynth.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ProcessorTestSupport.h"
 
-#include "synth/cMidiEvent.h"
-#include "synth/cMidiEventHandler.h"
-#include "synth/cSystemSysex.h"
+#include "cMidiEvent.h"
+#include "cMidiEventHandler.h"
+#include "cSystemSysex.h"
 
 #include <cstdio>
 

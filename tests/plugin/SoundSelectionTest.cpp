@@ -1,6 +1,6 @@
 #include "plugin/SoundSelection.h"
-#include "sound/cSoundInfo.h"
-#include "sound/cXfont.h"
+#include "cSoundInfo.h"
+#include "cXfont.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "plugin/SoundfontLoadingThread.h"
 #include "plugin/cPluginPath.h"
-#include "sound/cXfont.h"
+#include "cXfont.h"
 #include "support/CapturedLog.h"
 #include "support/ContainerWriter.h"
 #include "support/Sf2Writer.h"

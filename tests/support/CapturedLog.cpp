@@ -1,6 +1,6 @@
 #include "support/CapturedLog.h"
 
-#include "synth/cLog.h"
+#include "cLog.h"
 
 #include <gtest/gtest.h>
 

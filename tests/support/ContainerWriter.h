@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/cFileX.h"
+#include "cFileX.h"
 
 #include <juce_core/juce_core.h>
 

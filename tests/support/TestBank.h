@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/cXfont.h"
+#include "cXfont.h"
 #include "support/Sf2Writer.h"
 
 #include <juce_core/juce_core.h>

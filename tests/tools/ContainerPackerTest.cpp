@@ -1,7 +1,7 @@
 #include "ContainerPacker.h"
 
-#include "sound/cFileX.h"
-#include "sound/cSoundInfo.h"
+#include "cFileX.h"
+#include "cSoundInfo.h"
 #include "support/CapturedLog.h"
 #include "support/ContainerWriter.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/TempName.h"
-#include "sound/cXfont.h"
+#include "cXfont.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 #include "BankExtractor.h"
 
-#include "sound/cFile.h"
+#include "cFile.h"
 
 #include <algorithm>
 #include <cstring>

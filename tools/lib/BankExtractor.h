@@ -2,7 +2,7 @@
 
 #include "SoundFontWriter.h"
 
-#include "sound/cSfontFile.h"
+#include "cSfontFile.h"
 
 #include <juce_core/juce_core.h>
 

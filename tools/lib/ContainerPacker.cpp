@@ -1,6 +1,6 @@
 #include "ContainerPacker.h"
 
-#include "sound/cFileX.h"
+#include "cFileX.h"
 
 #include <algorithm>
 

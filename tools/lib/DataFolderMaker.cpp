@@ -4,10 +4,10 @@
 #include "SoundFontWriter.h"
 #include "SoundListWriter.h"
 
-#include "effects/cEfxType.h"
-#include "instruments/cPluginType.h"
-#include "sound/cXfont.h"
-#include "synth/cLog.h"
+#include "cEfxType.h"
+#include "cPluginType.h"
+#include "cXfont.h"
+#include "cLog.h"
 
 #include <array>
 #include <map>

@@ -2,7 +2,7 @@
 
 #include "FactoryPresetWriter.h"
 
-#include "sound/cSoundInfo.h"
+#include "cSoundInfo.h"
 
 #include <juce_core/juce_core.h>
 

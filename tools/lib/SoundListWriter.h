@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/cSoundInfo.h"
+#include "cSoundInfo.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,9 +1,9 @@
 #include "InstrumentTestSupport.h"
 
-#include "sound/cXGenerator.h"
-#include "sound/cXInstrument.h"
-#include "sound/cXSample.h"
-#include "sound/cXZone.h"
+#include "cXGenerator.h"
+#include "cXInstrument.h"
+#include "cXSample.h"
+#include "cXZone.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "sound/cXPreset.h"
-#include "sound/cXfont.h"
-#include "synth/CMidiChannel.h"
-#include "synth/cAudioProcessorThread.h"
-#include "synth/cPrmSynthTuning.h"
-#include "synth/cSynthInterfaces.h"
-#include "synth/cSynthSharedMap.h"
-#include "synth/cSynthVoice.h"
-#include "synth/cSynthVoiceFactory.h"
+#include "cXPreset.h"
+#include "cXfont.h"
+#include "CMidiChannel.h"
+#include "cAudioProcessorThread.h"
+#include "cPrmSynthTuning.h"
+#include "cSynthInterfaces.h"
+#include "cSynthSharedMap.h"
+#include "cSynthVoice.h"
+#include "cSynthVoiceFactory.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/TempName.h"
-#include "sound/cXfont.h"
+#include "cXfont.h"
 #include "support/CapturedLog.h"
 #include "support/ContainerWriter.h"
 #include "support/Sf2Writer.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/cXModulator.h"
+#include "cXModulator.h"
 
 #include <map>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "synth/cDspBase.h"
+#include "cDspBase.h"
 
 // Sets the process-wide engine rate for one scope and restores the previous rate.
 class EngineRateGuard

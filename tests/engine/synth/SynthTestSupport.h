@@ -2,14 +2,14 @@
 
 #include "SynthVoiceTestSupport.h"
 #include "support/TestBank.h"
-#include "synth/cAudioProcessorThread.h"
-#include "synth/cLog.h"
-#include "synth/cMidiEvent.h"
-#include "synth/cMidiEventHandler.h"
-#include "synth/cSynth.h"
-#include "synth/cSynthChannel.h"
-#include "synth/cSynthVoice.h"
-#include "synth/cSynthVoiceFactory.h"
+#include "cAudioProcessorThread.h"
+#include "cLog.h"
+#include "cMidiEvent.h"
+#include "cMidiEventHandler.h"
+#include "cSynth.h"
+#include "cSynthChannel.h"
+#include "cSynthVoice.h"
+#include "cSynthVoiceFactory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "sound/cXGenerator.h"
-#include "sound/cXInstrument.h"
-#include "sound/cXPreset.h"
-#include "sound/cXZoneIterator.h"
-#include "sound/cXfont.h"
-#include "synth/CMidiChannel.h"
-#include "synth/cAudioProcessorThread.h"
-#include "synth/cPrmSynthTuning.h"
-#include "synth/cSynthInterfaces.h"
-#include "synth/cSynthVoice.h"
+#include "cXGenerator.h"
+#include "cXInstrument.h"
+#include "cXPreset.h"
+#include "cXZoneIterator.h"
+#include "cXfont.h"
+#include "CMidiChannel.h"
+#include "cAudioProcessorThread.h"
+#include "cPrmSynthTuning.h"
+#include "cSynthInterfaces.h"
+#include "cSynthVoice.h"
 
 #include <algorithm>
 #include <cmath>

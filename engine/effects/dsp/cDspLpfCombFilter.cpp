@@ -1,0 +1,51 @@
+#include "cDspLpfCombFilter.h"
+
+#include "cDspTables.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr std::uint32_t kInitialSize = 16;
+}
+
+cDspFeedbackDelay::cDspFeedbackDelay()
+    : m_size(kInitialSize), m_buffer(new float[kInitialSize]())
+{
+}
+
+void cDspFeedbackDelay::setSize(std::uint32_t samples)
+{
+    m_size = std::clamp<std::uint32_t>(samples, 1, kMaxSize);
+    m_buffer.reset();
+    m_buffer.reset(new float[m_size]());
+    m_delay = std::min(m_delay, m_size);
+    m_position = 0;
+}
+
+void cDspFeedbackDelay::setDelaySamples(std::uint32_t samples)
+{
+    m_delay = std::clamp<std::uint32_t>(samples, 1, m_size);
+}
+
+void cDspFeedbackDelay::clear()
+{
+    std::fill(m_buffer.get(), m_buffer.get() + m_size, 0.0f);
+    m_position = 0;
+}
+
+void cDspLpfCombFilter::setMaxDelay(float seconds)
+{
+    setSize(dspSecondsToSamples(seconds, m_sampleRate, 1, kMaxSize));
+}
+
+void cDspLpfCombFilter::setDelay(float seconds)
+{
+    setDelaySamples(dspSecondsToSamples(seconds, m_sampleRate, 1, m_size));
+}
+
+void cDspLpfCombFilter::clear()
+{
+    cDspFeedbackDelay::clear();
+    m_filterState = 0.0f;
+}

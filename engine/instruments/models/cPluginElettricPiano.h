@@ -1,0 +1,18 @@
+#pragma once
+
+#include "cPluginBase.h"
+
+// Type 2 "Elettric Piano": the main tone, its release, damper and key-off noises and the
+// undersound, called in that order, into the three-block effect host.
+class cPluginElettricPiano : public cPluginBase
+{
+public:
+    cPluginElettricPiano() = default;
+
+    void createComponents() override;
+    void onDisconnect() override {}
+    bool filterKeyOn(int key, int velocity) override { return false; }
+    bool filterKeyOff(int key, int velocity) override { return false; }
+    bool filterControlChange(int cc, int value) override { return false; }
+    bool filterParameterChange(int id, int value) override { return false; }
+};

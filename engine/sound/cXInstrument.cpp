@@ -1,6 +1,0 @@
-#include "sound/cXInstrument.h"
-
-void cXInstrument::setGlobalZone(cXInstrumentZone* zone)
-{
-    m_globalZone.reset(zone);
-}

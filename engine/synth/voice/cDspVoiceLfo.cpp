@@ -1,0 +1,160 @@
+#include "cDspVoiceLfo.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kTwoPi = 2.0f * kPi;
+
+// Parabolic sine: 0.225 bends 4p(1 - |p|) towards sin(πp) on -0.5..0.5.
+constexpr float kSineFastCorrection = 0.225f;
+
+// Park-Miller multiplier; the state wraps modulo 2^32.
+constexpr std::uint32_t kNoiseMultiplier = 16807u;
+// Scales a signed 32-bit state to -1..1.
+constexpr float kNoiseScale = 4.656613e-10f;
+} // namespace
+
+void cDspVoiceLfoTRI::reset()
+{
+    restartDelayAndFade();
+    m_phase = 0.0f;
+    m_currentStep = m_stepSize;
+}
+
+float cDspVoiceLfoTRI::nextRaw()
+{
+    m_phase += m_currentStep;
+    if (m_phase > 1.0f)
+    {
+        m_currentStep = -m_stepSize;
+        m_phase = 2.0f - m_phase;
+    }
+    if (m_phase < -1.0f)
+    {
+        m_currentStep = m_stepSize;
+        m_phase = -2.0f - m_phase;
+    }
+    return m_phase;
+}
+
+void cDspVoiceLfoSAW::reset()
+{
+    restartDelayAndFade();
+    m_phase.phase = 0.0f;
+}
+
+void cDspVoiceLfoSQUARE::reset()
+{
+    restartDelayAndFade();
+    m_phase.phase = 0.0f;
+}
+
+void cDspVoiceLfoSINE::setFrequency(float hz)
+{
+    m_phaseStep = kPi * normalisedFrequency(hz);
+}
+
+void cDspVoiceLfoSINE::reset()
+{
+    restartDelayAndFade();
+    m_phase = 0.0f;
+}
+
+float cDspVoiceLfoSINE::nextRaw()
+{
+    m_phase += m_phaseStep;
+    if (m_phase > kTwoPi)
+        m_phase -= kTwoPi;
+    return std::sin(m_phase);
+}
+
+void cDspVoiceLfoSINEF::reset()
+{
+    restartDelayAndFade();
+    m_phase = 0.0f;
+}
+
+float cDspVoiceLfoSINEF::nextRaw()
+{
+    m_phase += m_phaseStep;
+    if (m_phase > 0.5f)
+    {
+        ++m_halfCycles;
+        m_phase -= 1.0f;
+    }
+    const float p = m_phase;
+    const float y = p >= 0.0f ? 4.0f * p * (1.0f - p) : 4.0f * p * (1.0f + p);
+    const float s = y + kSineFastCorrection * (y * std::fabs(y) - y);
+    return (m_halfCycles & 1u) != 0 ? -s : s;
+}
+
+void cDspVoiceLfoNOISE::reset()
+{
+    restartDelayAndFade();
+    m_value = 0.0f;
+}
+
+float cDspVoiceLfoNOISE::nextRaw()
+{
+    m_randomState *= kNoiseMultiplier;
+    return static_cast<float>(static_cast<std::int32_t>(m_randomState)) * kNoiseScale;
+}
+
+cDspVoiceLfo::cDspVoiceLfo()
+    : m_selected(&m_triangle)
+{
+    passSettingsToSelected();
+}
+
+void cDspVoiceLfo::setShape(int kind)
+{
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    cDspVoiceLfoBase* const shapes[] = { &m_triangle, &m_saw, &m_square, &m_sineFast, &m_sine, &m_noise };
+    if (kind >= kTriangle && kind <= kNoise)
+        m_selected = shapes[kind];
+    passSettingsToSelected();
+}
+
+void cDspVoiceLfo::setSampleRate(float rate)
+{
+    cDspVoiceRate::setSampleRate(rate);
+    m_selected->setSampleRate(rate);
+}
+
+void cDspVoiceLfo::setFrequency(float hz)
+{
+    m_frequency = hz;
+    m_selected->setFrequency(hz);
+}
+
+void cDspVoiceLfo::setDelay(float seconds)
+{
+    m_delay = seconds;
+    m_selected->setDelay(seconds);
+}
+
+void cDspVoiceLfo::setFadeIn(float seconds)
+{
+    m_fadeIn = seconds;
+    m_selected->setFadeIn(seconds);
+}
+
+void cDspVoiceLfo::setMode(bool bipolar)
+{
+    m_bipolar = bipolar;
+    m_selected->setMode(bipolar);
+}
+
+void cDspVoiceLfo::passSettingsToSelected()
+{
+    // Rate first: the delay, fade-in and frequency are converted with it.
+    m_selected->setSampleRate(m_sampleRate);
+    m_selected->setMode(m_bipolar);
+    m_selected->setFrequency(m_frequency);
+    m_selected->setDelay(m_delay);
+    m_selected->setFadeIn(m_fadeIn);
+}

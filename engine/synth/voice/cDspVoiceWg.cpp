@@ -1,0 +1,428 @@
+#include "cDspVoiceWg.h"
+
+#include "cDspMixerBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+// 8-tap windowed sinc: rows for fractions j/1024, taps at points -3..+4.
+constexpr int kSincRows = 1024;
+constexpr int kSincTaps = 8;
+constexpr int kSincFractionShift = 22;
+// Catmull-Rom: rows for fractions i/256, weights of points -1..+2.
+constexpr int kCubicRows = 256;
+constexpr int kCubicTaps = 4;
+constexpr int kCubicFractionShift = 24;
+
+// Cutoff in absolute cents, 0..13824 (8.18 Hz .. 24.0 kHz).
+constexpr int kMaxCutoffCents = 13824;
+// Volume modulation in centibels, ±1440.
+constexpr int kVolumeModRange = 1440;
+// Pitch modulation in cents, ±12000.
+constexpr int kPitchModRange = 12000;
+
+// Far beyond any musical increment; keeps the 32.32 position far from overflowing.
+constexpr double kMaxIncrement = 1048576.0;
+constexpr double kFixedOne = 4294967296.0; // 2^32
+
+constexpr std::uint64_t kFractionMask = 0xFFFFFFFFu;
+
+struct cVoiceTables
+{
+    float cubic[kCubicRows + 1][kCubicTaps];
+    float sinc[kSincRows + 1][kSincTaps];
+    float cutoffHz[kMaxCutoffCents + 1];
+    float volumeGain[2 * kVolumeModRange + 1];
+    double pitchRatio[2 * kPitchModRange + 1];
+
+    cVoiceTables()
+    {
+        for (int i = 0; i <= kCubicRows; ++i)
+        {
+            const double x = static_cast<double>(i) / kCubicRows;
+            cubic[i][0] = static_cast<float>(((1.0 - x / 2.0) * x - 0.5) * x);
+            cubic[i][1] = static_cast<float>(x * x * (1.5 * x - 2.5) + 1.0);
+            cubic[i][2] = static_cast<float>(((2.0 - 1.5 * x) * x + 0.5) * x);
+            cubic[i][3] = static_cast<float>(0.5 * x * x * (x - 1.0));
+        }
+        for (int j = 0; j <= kSincRows; ++j)
+            for (int k = 0; k < kSincTaps; ++k)
+            {
+                const double x = (k - 3 - static_cast<double>(j) / kSincRows) * kPi;
+                const double window = 0.42 + 0.5 * std::cos(x / 4.0) + 0.08 * std::cos(x / 2.0);
+                const double sinc = std::fabs(x) <= 1e-6 ? 1.0 : std::sin(x) / x;
+                this->sinc[j][k] = static_cast<float>(window * sinc);
+            }
+        for (int c = 0; c <= kMaxCutoffCents; ++c)
+            cutoffHz[c] = static_cast<float>(440.0 * std::pow(2.0, (c - 6900) / 1200.0));
+        for (int c = -kVolumeModRange; c <= kVolumeModRange; ++c)
+            volumeGain[c + kVolumeModRange] = static_cast<float>(std::pow(10.0, c / 200.0));
+        for (int c = -kPitchModRange; c <= kPitchModRange; ++c)
+            pitchRatio[c + kPitchModRange] = std::pow(2.0, c / 1200.0);
+    }
+};
+
+// Built by the first generator constructed, before any rendering.
+const cVoiceTables& voiceTables()
+{
+    static const cVoiceTables tables;
+    return tables;
+}
+
+// trunc(value) limited to -range..range; NaN gives 0. Limited before the conversion,
+// so no out-of-range float reaches it.
+int truncatedWithin(float value, int range)
+{
+    if (!(value > static_cast<float>(-range)))
+        return value == value ? -range : 0;
+    if (value >= static_cast<float>(range))
+        return range;
+    return static_cast<int>(value);
+}
+
+// Sum as a tree, so the additions do not wait on each other one by one.
+template <int N>
+float pairwiseSum(const float* terms)
+{
+    if constexpr (N == 1)
+        return terms[0];
+    else
+        return pairwiseSum<N / 2>(terms) + pairwiseSum<N - N / 2>(terms + N / 2);
+}
+
+struct cSincReader
+{
+    static constexpr int kTaps = kSincTaps;
+    static constexpr int kBefore = 3;
+    static const float* weights(const cVoiceTables& t, std::uint32_t fraction) { return t.sinc[fraction >> kSincFractionShift]; }
+};
+
+struct cCubicReader
+{
+    static constexpr int kTaps = kCubicTaps;
+    static constexpr int kBefore = 1;
+    static const float* weights(const cVoiceTables& t, std::uint32_t fraction) { return t.cubic[fraction >> kCubicFractionShift]; }
+};
+} // namespace
+
+void cDspVoiceSample::setData(const std::int16_t* data, const std::uint8_t* extension, std::uint32_t dataPoints,
+                              std::uint32_t start)
+{
+    if (data == nullptr || start >= dataPoints)
+    {
+        m_words = nullptr;
+        m_extension = nullptr;
+        m_start = start;
+        m_length = 0;
+        return;
+    }
+    m_words = data + start;
+    m_extension = extension != nullptr ? extension + start : nullptr;
+    m_start = start;
+    m_length = dataPoints - start;
+}
+
+cDspVoiceWg::cDspVoiceWg()
+{
+    voiceTables();
+    const float controlRate = getEngineSampleRate() / static_cast<float>(kDspBlockSize);
+    m_ampEnv.setSampleRate(controlRate);
+    m_modEnv.setSampleRate(controlRate);
+    m_portEnv.setSampleRate(controlRate);
+    m_modLfo.setSampleRate(controlRate);
+    m_vibLfo.setSampleRate(controlRate);
+
+    constexpr float kLevelFollowerSeconds = 0.1f;
+    constexpr float kGainRampSeconds = 0.05f;
+    m_levelFollower.setSampleRate(controlRate);
+    m_levelFollower.setTime(kLevelFollowerSeconds);
+    m_levelFollower.setTarget(1.0f);
+    m_gainRamp.setSampleRate(controlRate);
+    m_gainRamp.setTime(kGainRampSeconds);
+    m_gainRamp.setTarget(1.0f);
+}
+
+void cDspVoiceWg::setStartDelay(float seconds)
+{
+    const std::uint32_t samples = dspVoiceSecondsToSteps(seconds, getEngineSampleRate());
+    m_startDelay = static_cast<std::int32_t>(std::min<std::uint32_t>(samples, 0x7FFFFFFFu));
+}
+
+void cDspVoiceWg::start()
+{
+    m_gainRamp.setTarget(m_gain);
+
+    m_ampEnv.start();
+    m_modEnv.start();
+    m_portEnv.start();
+    m_modLfo.reset();
+    m_vibLfo.reset();
+    m_levelFollower.reset();
+    m_gainRamp.reset();
+
+    clampPointsToSample();
+    m_level = 1.0f;
+    m_phase.position = static_cast<std::uint64_t>(m_h0) << 32;
+    m_firstWrapDone = false;
+    m_ended = false;
+    std::fill(std::begin(m_linePrevious), std::end(m_linePrevious), 0.0f);
+    m_aliveGain = 1.0f;
+
+    if (m_canLoop)
+    {
+        setBoundaryToLoop();
+        m_levelTracking = !m_sample.getLoopUntilRelease();
+    }
+    else
+    {
+        setBoundaryToEnd();
+        m_levelTracking = true;
+    }
+
+    m_startDelayCounter = m_startDelay;
+    std::fill(std::begin(m_history), std::end(m_history), m_h0);
+    m_lastCutoff = -1000.0f;
+    m_firstBlock = true;
+}
+
+void cDspVoiceWg::release()
+{
+    if (m_looping && m_sample.getLoopUntilRelease())
+    {
+        // On from where it is to the sample end; the level follows the signal from now on.
+        setBoundaryToEnd();
+        m_levelFollower.reset();
+        m_levelTracking = true;
+    }
+    m_ampEnv.jumpToStage(cDspVoiceEnvADSR::kPreRelease);
+    m_modEnv.jumpToStage(cDspVoiceModEnvADSR::kRelease);
+}
+
+void cDspVoiceWg::clampPointsToSample()
+{
+    // Every point is kept inside the sample's memory, whatever the zone's offsets made of them.
+    const std::int64_t length = m_sample.getWords() != nullptr ? m_sample.getLength() : 0;
+    m_playEnd = std::clamp<std::int64_t>(m_sample.getEnd(), 0, length);
+    m_h0 = std::clamp<std::int64_t>(m_sample.getStartOffset(), 0, std::max<std::int64_t>(m_playEnd - 1, 0));
+    const std::int64_t loopEnd = std::clamp<std::int64_t>(m_sample.getLoopEnd(), 0, m_playEnd);
+    m_playLoopStart = std::clamp<std::int64_t>(m_sample.getLoopStart(), 0, loopEnd);
+    m_playLoopLength = loopEnd - m_playLoopStart;
+    m_canLoop = m_sample.getLoop() && m_playLoopLength > 0;
+}
+
+std::int64_t cDspVoiceWg::loopPoint(std::int64_t offset) const
+{
+    const std::int64_t inLoop = offset % m_playLoopLength;
+    return m_playLoopStart + (inLoop < 0 ? inLoop + m_playLoopLength : inLoop);
+}
+
+void cDspVoiceWg::setBoundaryToLoop()
+{
+    m_looping = true;
+    m_lastPoint = m_playLoopStart + m_playLoopLength - 1;
+    // Points after the loop end continue at the loop start (as often as a short loop needs).
+    for (int j = 0; j < kTailPoints; ++j)
+        m_tail[j] = loopPoint(m_playLoopLength + j);
+}
+
+void cDspVoiceWg::setBoundaryToEnd()
+{
+    m_looping = false;
+    m_lastPoint = m_playEnd - 1;
+    // Points after the last one read the last one.
+    std::fill(std::begin(m_tail), std::end(m_tail), m_lastPoint);
+}
+
+std::int64_t cDspVoiceWg::wrap(std::int64_t point)
+{
+    // A modulo, not one subtraction: a short loop at a high increment wraps many times a frame.
+    const std::int64_t wrapped = loopPoint(point - m_playLoopStart);
+    if (!m_firstWrapDone)
+    {
+        // From now on the points before the loop start continue from the loop end.
+        m_firstWrapDone = true;
+        m_h0 = m_playLoopStart;
+        for (int k = 0; k < kHistoryPoints; ++k)
+            m_history[k] = loopPoint(-(k + 1));
+    }
+    return wrapped;
+}
+
+std::int64_t cDspVoiceWg::mapPoint(std::int64_t point) const
+{
+    if (point < m_h0)
+        return m_history[m_h0 - point - 1];
+    if (point > m_lastPoint)
+        return m_tail[point - m_lastPoint - 1];
+    return point;
+}
+
+float cDspVoiceWg::readPoint(std::int64_t point) const
+{
+    const std::int32_t word = m_sample.getWords()[point];
+    const std::uint8_t* extension = m_sample.getExtension();
+    return static_cast<float>(extension != nullptr ? word * 256 + extension[point] : word * 256);
+}
+
+template <class Reader>
+float cDspVoiceWg::interpolate(std::int64_t point, const float* weights) const
+{
+    const std::int64_t first = point - Reader::kBefore;
+    float terms[Reader::kTaps];
+    if (first < m_h0 || first + Reader::kTaps - 1 > m_lastPoint)
+    {
+        // Near the start offset, a wrap or the end: neighbours come from the history or the tail.
+        for (int k = 0; k < Reader::kTaps; ++k)
+            terms[k] = weights[k] * readPoint(mapPoint(first + k));
+        return pairwiseSum<Reader::kTaps>(terms);
+    }
+
+    const std::int16_t* words = m_sample.getWords() + first;
+    const std::uint8_t* extension = m_sample.getExtension();
+    if (extension != nullptr)
+    {
+        extension += first;
+        for (int k = 0; k < Reader::kTaps; ++k)
+            terms[k] = weights[k] * static_cast<float>(words[k] * 256 + extension[k]);
+        return pairwiseSum<Reader::kTaps>(terms);
+    }
+    // Scaling by 256 after the sum is exact, so this equals the sum of the scaled points.
+    for (int k = 0; k < Reader::kTaps; ++k)
+        terms[k] = weights[k] * static_cast<float>(words[k]);
+    return pairwiseSum<Reader::kTaps>(terms) * 256.0f;
+}
+
+template <class Reader>
+int cDspVoiceWg::readPoints(float* out)
+{
+    const cVoiceTables& tables = voiceTables();
+    std::uint64_t position = m_phase.position;
+    const std::uint64_t increment = m_phase.increment;
+    int frames = 0;
+    for (; frames < kDspBlockSize; ++frames)
+    {
+        auto point = static_cast<std::int64_t>(position >> 32);
+        if (point > m_lastPoint)
+        {
+            if (!m_looping)
+            {
+                m_ended = true;
+                break;
+            }
+            point = wrap(point);
+            position = (static_cast<std::uint64_t>(point) << 32) | (position & kFractionMask);
+        }
+        const auto fraction = static_cast<std::uint32_t>(position & kFractionMask);
+        out[frames] = interpolate<Reader>(point, Reader::weights(tables, fraction));
+        position += increment;
+    }
+    m_phase.position = position;
+    return frames;
+}
+
+void cDspVoiceWg::renderTwoLines(float* left, float* right)
+{
+    float* const lines[] = { left, right };
+    render<cSincReader, 2>(lines);
+}
+
+void cDspVoiceWg::renderThreeLines(float* left, float* right, float* third)
+{
+    float* const lines[] = { left, right, third };
+    render<cCubicReader, 3>(lines);
+}
+
+template <class Reader, int LineCount>
+void cDspVoiceWg::render(float* const* lines)
+{
+    if (m_startDelayCounter > 0)
+    {
+        m_startDelayCounter -= kDspBlockSize;
+        return;
+    }
+
+    const float ampEnv = m_ampEnv.step();
+    const float modEnv = m_modEnv.step();
+    const float portEnv = m_portEnv.step();
+    float modLfo = 0.0f;
+    float vibLfo = 0.0f;
+    m_modLfo.process(modLfo);
+    m_vibLfo.process(vibLfo);
+
+    m_gainRamp.setTarget(m_gain);
+    const float gain = m_gainRamp.step();
+    const float envelopeGain = ampEnv * volumeModulationGain(modLfo);
+
+    const float blockGain = m_aliveGain * envelopeGain * gain;
+
+    updateFilter(modEnv, modLfo);
+    updateIncrement(modEnv, portEnv, modLfo, vibLfo);
+
+    float samples[kDspBlockSize];
+    const int frames = readPoints<Reader>(samples);
+    m_filter.processBlock(samples, frames);
+    // Signed: the largest positive swing.
+    float peak = 0.0f;
+    for (int i = 0; i < frames; ++i)
+        peak = std::max(peak, samples[i]);
+
+    for (int k = 0; k < LineCount; ++k)
+    {
+        // A linear ramp from the last block's end gain to this block's: start + i × step at frame i.
+        const float start = m_linePrevious[k];
+        const float step = (blockGain * m_lineTarget[k] - start) / static_cast<float>(kDspBlockSize);
+        float* const line = lines[k];
+        for (int i = 0; i < frames; ++i)
+            line[i] += samples[i] * (start + step * static_cast<float>(i));
+        m_linePrevious[k] = start + step * static_cast<float>(frames);
+    }
+    updateLevel(peak, envelopeGain);
+}
+
+float cDspVoiceWg::volumeModulationGain(float modLfo) const
+{
+    const int centibels = truncatedWithin(modLfo * m_modLfoToVolume, kVolumeModRange);
+    return voiceTables().volumeGain[centibels + kVolumeModRange];
+}
+
+void cDspVoiceWg::updateFilter(float modEnv, float modLfo)
+{
+    const float cutoff = modEnv * m_modEnvToCutoff + m_cutoff + modLfo * m_modLfoToCutoff;
+    if (cutoff != m_lastCutoff)
+    {
+        m_lastCutoff = cutoff;
+        // Cents below 0 or above the table read its ends: truncatedWithin limits to ±range.
+        const int cents = std::max(0, truncatedWithin(cutoff, kMaxCutoffCents));
+        m_filter.setCoefficients(m_filterType, voiceTables().cutoffHz[cents], m_q, m_filterGainDb);
+    }
+    if (m_firstBlock)
+    {
+        // A new note starts on its own coefficients, without a glide from the last note's.
+        m_firstBlock = false;
+        m_filter.jumpToTargets();
+    }
+}
+
+void cDspVoiceWg::updateIncrement(float modEnv, float portEnv, float modLfo, float vibLfo)
+{
+    const float cents = vibLfo * m_vibLfoToPitch + modLfo * m_modLfoToPitch + modEnv * m_modEnvToPitch +
+                        portEnv * m_portamentoDepth;
+    const int q = truncatedWithin(cents, kPitchModRange);
+    double ratio = m_pitchRatio * voiceTables().pitchRatio[q + kPitchModRange];
+    if (!(ratio > 0.0))
+        ratio = 0.0;
+    ratio = std::min(ratio, kMaxIncrement);
+    // Scaling by 2^32 is exact, so one truncation yields both the integer and the fraction part.
+    m_phase.increment = static_cast<std::uint64_t>(ratio * kFixedOne);
+}
+
+void cDspVoiceWg::updateLevel(float peak, float envelopeGain)
+{
+    const float follower = m_levelTracking ? m_levelFollower.stepTowards(peak * envelopeGain * m_noteOnGain)
+                                           : m_levelFollower.stepTowards(1.0f);
+    m_level = follower * m_aliveGain;
+}

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "cDspVoiceBiquad.h"
+#include "cDspVoiceEnvADSR.h"
+#include "cDspVoiceIntp.h"
+#include "cDspVoiceLfo.h"
+
+#include <cstdint>
+
+// The sample a voice plays: 16-bit words with an optional 8-bit extension (24-bit points),
+// and its points counted from the sample's start. Whatever the points say, the voice
+// reads only the memory given to setData.
+class cDspVoiceSample
+{
+public:
+    // data and extension (null when absent) hold dataPoints points; the sample begins at start.
+    void setData(const std::int16_t* data, const std::uint8_t* extension, std::uint32_t dataPoints,
+                 std::uint32_t start);
+    void setPoints(std::int32_t startOffset, std::int32_t end, std::int32_t loopStart, std::int32_t loopEnd)
+    {
+        m_startOffset = startOffset;
+        m_end = end;
+        m_loopStart = loopStart;
+        m_loopEnd = loopEnd;
+    }
+    void setSampleRate(float rate) { m_sampleRate = rate; }
+    void setLoop(bool loop, bool untilRelease)
+    {
+        m_loop = loop;
+        m_loopUntilRelease = untilRelease;
+    }
+
+    const std::int16_t* getWords() const { return m_words; }
+    const std::uint8_t* getExtension() const { return m_extension; }
+    std::uint32_t getStart() const { return m_start; }
+    // Points readable from the sample's start.
+    std::uint32_t getLength() const { return m_length; }
+    std::int32_t getStartOffset() const { return m_startOffset; }
+    std::int32_t getEnd() const { return m_end; }
+    std::int32_t getLoopStart() const { return m_loopStart; }
+    std::int32_t getLoopEnd() const { return m_loopEnd; }
+    float getSampleRate() const { return m_sampleRate; }
+    bool getLoop() const { return m_loop; }
+    bool getLoopUntilRelease() const { return m_loopUntilRelease; }
+
+private:
+    const std::int16_t* m_words = nullptr;
+    const std::uint8_t* m_extension = nullptr;
+    std::uint32_t m_start = 0;
+    std::uint32_t m_length = 0;
+    std::int32_t m_startOffset = 0;
+    std::int32_t m_end = 0;
+    std::int32_t m_loopStart = 0;
+    std::int32_t m_loopEnd = 0;
+    float m_sampleRate = 48000.0f;
+    bool m_loop = false;
+    bool m_loopUntilRelease = false;
+};
+
+// Playback position and increment in sample points, 32.32 fixed point.
+struct cDspVoicePhase
+{
+    std::uint64_t position = 0;
+    std::uint64_t increment = 0;
+};
+
+// The sample generator of a voice: reads the sample through an interpolator, filters it,
+// applies envelopes, LFOs and gain ramps and adds the block into two or three lines.
+// Everything but the per-frame work runs once per 64-frame block (the control rate).
+class cDspVoiceWg
+{
+public:
+    cDspVoiceWg();
+    virtual ~cDspVoiceWg() = default;
+
+    cDspVoiceWg(const cDspVoiceWg&) = delete;
+    cDspVoiceWg& operator=(const cDspVoiceWg&) = delete;
+
+    // The first cycle of a note.
+    void start();
+    // Loop-until-release plays on to the sample end; the envelopes enter their release.
+    void release();
+
+    // One block added into left and right: windowed-sinc reader (8 taps).
+    void renderTwoLines(float* left, float* right);
+    // One block added into left, right and third: cubic reader (4 points).
+    void renderThreeLines(float* left, float* right, float* third);
+
+    // Linear gains; setGain and setNoteOnGain scale 24-bit points to ±1.
+    void setGain(float gain) { m_gain = gain * kPointScale; }
+    void setNoteOnGain(float gain) { m_noteOnGain = gain * kPointScale; }
+    void setLeftGain(float gain) { m_lineTarget[0] = gain; }
+    void setRightGain(float gain) { m_lineTarget[1] = gain; }
+    void setThirdLineGain(float gain) { m_lineTarget[2] = gain; }
+    // cutoff in absolute cents, gainDb for the peaking and shelf types.
+    void setFilter(int type, float cutoffCents, float q, float gainDb)
+    {
+        m_filterType = type;
+        m_cutoff = cutoffCents;
+        m_q = q;
+        m_filterGainDb = gainDb;
+    }
+    // Depths in cents, the volume depth in centibels.
+    void setModEnvToFilterCutoff(float cents) { m_modEnvToCutoff = cents; }
+    void setModLfoToFilterCutoff(float cents) { m_modLfoToCutoff = cents; }
+    void setModLfoToVolume(float centibels) { m_modLfoToVolume = centibels; }
+    void setModLfoToPitch(float cents) { m_modLfoToPitch = cents; }
+    void setVibLfoToPitch(float cents) { m_vibLfoToPitch = cents; }
+    void setModEnvToPitch(float cents) { m_modEnvToPitch = cents; }
+    void setPortamentoDepth(float cents) { m_portamentoDepth = cents; }
+    // Playback increment at zero pitch modulation.
+    void setPitchRatio(double ratio) { m_pitchRatio = ratio; }
+    // Whole samples at the engine rate; the sound starts at the next block boundary after it.
+    void setStartDelay(float seconds);
+    // 1 while playing; 0 fades the voice out within one block and lets it finish.
+    void setAliveGain(float gain) { m_aliveGain = gain; }
+
+    float getAliveGain() const { return m_aliveGain; }
+    // Estimate of the voice's output level (1.0 at start).
+    float getLevel() const { return m_level; }
+    bool hasEnded() const { return m_ended; }
+    double getPitchRatio() const { return m_pitchRatio; }
+    const cDspVoicePhase& getPhase() const { return m_phase; }
+
+    cDspVoiceSample& getSample() { return m_sample; }
+    cDspVoiceEnvADSR& getAmpEnvelope() { return m_ampEnv; }
+    cDspVoiceModEnvADSR& getModEnvelope() { return m_modEnv; }
+    cDspVoicePortEnvADSR& getPortEnvelope() { return m_portEnv; }
+    cDspVoiceLfo& getModLfo() { return m_modLfo; }
+    cDspVoiceLfo& getVibLfo() { return m_vibLfo; }
+    const cDspVoiceBiquad& getFilter() const { return m_filter; }
+
+private:
+    // 2^-23: a full-scale 24-bit point gives 1.0.
+    static constexpr float kPointScale = 1.0f / 8388608.0f;
+    static constexpr int kLines = 3;
+    static constexpr int kHistoryPoints = 3;
+    static constexpr int kTailPoints = 4;
+
+    template <class Reader, int LineCount>
+    void render(float* const* lines);
+    float volumeModulationGain(float modLfo) const;
+    void updateFilter(float modEnv, float modLfo);
+    void updateIncrement(float modEnv, float portEnv, float modLfo, float vibLfo);
+    void updateLevel(float peak, float envelopeGain);
+
+    // The reader plays points m_h0 .. m_lastPoint as they are; the neighbours below m_h0
+    // come from m_history, those above m_lastPoint from m_tail.
+    void clampPointsToSample();
+    std::int64_t loopPoint(std::int64_t offsetFromLoopStart) const;
+    void setBoundaryToLoop();
+    void setBoundaryToEnd();
+    // The point back inside the loop (the fraction is the caller's to keep).
+    std::int64_t wrap(std::int64_t point);
+    std::int64_t mapPoint(std::int64_t point) const;
+    float readPoint(std::int64_t point) const;
+    template <class Reader>
+    float interpolate(std::int64_t point, const float* weights) const;
+    // Up to 64 interpolated points into out, fewer when a sample without loop ends.
+    template <class Reader>
+    int readPoints(float* out);
+
+    cDspVoiceSample m_sample;
+
+    // The sample's points kept inside its memory, at start.
+    std::int64_t m_playEnd = 0;
+    std::int64_t m_playLoopStart = 0;
+    std::int64_t m_playLoopLength = 0;
+    bool m_canLoop = false;
+
+    bool m_firstWrapDone = false;
+    bool m_ended = false;
+    bool m_looping = false;
+    std::int64_t m_lastPoint = 0;
+    std::int64_t m_h0 = 0;
+    std::int64_t m_history[kHistoryPoints] = {}; // read for points h0 - 1, h0 - 2, h0 - 3
+    std::int64_t m_tail[kTailPoints] = {};       // read for points m_lastPoint + 1 .. + 4
+
+    float m_linePrevious[kLines] = {};
+    float m_lineTarget[kLines] = { 1.0f, 1.0f, 1.0f };
+    float m_gain = 0.0f;
+    float m_noteOnGain = 0.0f;
+    float m_aliveGain = 1.0f;
+    bool m_levelTracking = true;
+    std::int32_t m_startDelayCounter = 0;
+    std::int32_t m_startDelay = 0;
+
+    int m_filterType = cDspVoiceBiquad::kLowPass;
+    float m_cutoff = 13824.0f;
+    float m_q = 0.707f;
+    float m_filterGainDb = 0.0f;
+    float m_lastCutoff = -1000.0f;
+
+    float m_modEnvToCutoff = 0.0f;
+    float m_modLfoToCutoff = 0.0f;
+    float m_modLfoToVolume = 0.0f;
+    float m_modLfoToPitch = 0.0f;
+    float m_vibLfoToPitch = 0.0f;
+    float m_modEnvToPitch = 0.0f;
+    float m_portamentoDepth = 0.0f;
+
+    double m_pitchRatio = 1.0;
+    bool m_firstBlock = true;
+    float m_level = 1.0f;
+
+    cDspVoicePhase m_phase;
+    cDspVoiceBiquad m_filter;
+    cDspVoiceEnvADSR m_ampEnv;
+    cDspVoiceModEnvADSR m_modEnv;
+    cDspVoicePortEnvADSR m_portEnv;
+    cDspVoiceLfo m_modLfo;
+    cDspVoiceLfo m_vibLfo;
+    cDspVoiceIntp m_levelFollower;
+    cDspVoiceIntp m_gainRamp;
+};

@@ -1,0 +1,234 @@
+#include "cDspVoiceBiquad.h"
+#include "cDspVoiceIntp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kRate = 48000.0f;
+
+// |H(e^jω)| in dB of a coefficient set, at hz.
+double responseDb(const cDspVoiceBiquad::Coefficients& k, double hz, double rate = kRate)
+{
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * kPi * hz / rate);
+    const std::complex<double> z2 = z1 * z1;
+    const std::complex<double> h = (double(k.b0) + double(k.b1) * z1 + double(k.b2) * z2) /
+                                   (1.0 + double(k.a1) * z1 + double(k.a2) * z2);
+    return 20.0 * std::log10(std::abs(h));
+}
+
+// A filter set to its target at once.
+cDspVoiceBiquad makeFilter(int type, float hz, float q, float gainDb = 0.0f)
+{
+    cDspVoiceBiquad filter;
+    filter.setSampleRate(kRate);
+    filter.setCoefficients(type, hz, q, gainDb);
+    filter.jumpToTargets();
+    return filter;
+}
+
+bool sameCoefficients(const cDspVoiceBiquad::Coefficients& a, const cDspVoiceBiquad::Coefficients& b)
+{
+    return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
+}
+
+struct ResponseCase
+{
+    const char* name;
+    int type;
+    float hz;
+    float q;
+    float gainDb;
+    double probeHz;
+    double expectedDb;
+    double toleranceDb;
+};
+
+// Expected values of the analogue prototypes; cutoffs are quantised to π/8192 (about 3 Hz
+// at 48 kHz), so probes at the cutoff sit at 998..999 Hz.
+const ResponseCase kResponseCases[] = {
+    { "low-pass passband", cDspVoiceBiquad::kLowPass, 1000.0f, 0.7071f, 0.0f, 50.0, 0.0, 0.01 },
+    { "low-pass cutoff -3 dB", cDspVoiceBiquad::kLowPass, 1000.0f, 0.7071f, 0.0f, 999.0, -3.01, 0.05 },
+    // Three octaves up, steeper than the analogue -36.1 dB by the bilinear warping.
+    { "low-pass stopband", cDspVoiceBiquad::kLowPass, 1000.0f, 0.7071f, 0.0f, 8000.0, -37.8, 0.1 },
+    { "high-pass stopband", cDspVoiceBiquad::kHighPass, 1000.0f, 0.7071f, 0.0f, 125.0, -36.1, 1.0 },
+    { "high-pass cutoff -3 dB", cDspVoiceBiquad::kHighPass, 1000.0f, 0.7071f, 0.0f, 999.0, -3.01, 0.05 },
+    { "high-pass passband", cDspVoiceBiquad::kHighPass, 1000.0f, 0.7071f, 0.0f, 20000.0, 0.0, 0.05 },
+    { "band-pass 0 dB peak", cDspVoiceBiquad::kBandPass, 2000.0f, 2.0f, 0.0f, 1998.0, 0.0, 0.01 },
+    { "band-pass skirt", cDspVoiceBiquad::kBandPass, 2000.0f, 2.0f, 0.0f, 200.0, -26.0, 1.0 },
+    { "notch null", cDspVoiceBiquad::kNotch, 2000.0f, 1.0f, 0.0f, 1998.0, -80.0, 60.0 },
+    { "notch passband", cDspVoiceBiquad::kNotch, 2000.0f, 1.0f, 0.0f, 100.0, 0.0, 0.05 },
+    { "all-pass flat low", cDspVoiceBiquad::kAllPass, 2000.0f, 1.0f, 0.0f, 300.0, 0.0, 0.001 },
+    { "all-pass flat at f0", cDspVoiceBiquad::kAllPass, 2000.0f, 1.0f, 0.0f, 2000.0, 0.0, 0.001 },
+    { "peaking boost", cDspVoiceBiquad::kPeaking, 3000.0f, 1.0f, 9.0f, 2998.0, 9.0, 0.02 },
+    { "peaking cut", cDspVoiceBiquad::kPeaking, 3000.0f, 1.0f, -9.0f, 2998.0, -9.0, 0.02 },
+    { "peaking far away", cDspVoiceBiquad::kPeaking, 3000.0f, 1.0f, 9.0f, 30.0, 0.0, 0.05 },
+    { "low shelf low end", cDspVoiceBiquad::kLowShelf, 500.0f, 0.7071f, 6.0f, 10.0, 6.0, 0.05 },
+    { "low shelf high end", cDspVoiceBiquad::kLowShelf, 500.0f, 0.7071f, 6.0f, 20000.0, 0.0, 0.05 },
+    { "high shelf high end", cDspVoiceBiquad::kHighShelf, 5000.0f, 0.7071f, -6.0f, 23000.0, -6.0, 0.05 },
+    { "high shelf low end", cDspVoiceBiquad::kHighShelf, 5000.0f, 0.7071f, -6.0f, 20.0, 0.0, 0.05 },
+};
+
+TEST(VoiceFilter, ResponseOfEveryType)
+{
+    for (const ResponseCase& c : kResponseCases)
+    {
+        const cDspVoiceBiquad filter = makeFilter(c.type, c.hz, c.q, c.gainDb);
+        EXPECT_NEAR(responseDb(filter.getTargetCoefficients(), c.probeHz), c.expectedDb, c.toleranceDb) << c.name;
+    }
+}
+
+TEST(VoiceFilter, UnknownTypesAndTypeZeroPassTheSignalUnchanged)
+{
+    for (const int type : { 0, 9, 42, -1 })
+    {
+        cDspVoiceBiquad filter = makeFilter(type, 1000.0f, 3.0f, 6.0f);
+        for (int i = 0; i < 50; ++i)
+        {
+            const float x = std::sin(0.37f * static_cast<float>(i)) * 1000.0f;
+            ASSERT_EQ(filter.process(x), x) << "type " << type;
+        }
+    }
+}
+
+TEST(VoiceFilter, FrequencyIsLimitedToTheDesignRange)
+{
+    const cDspVoiceBiquad aboveHalfRate = makeFilter(cDspVoiceBiquad::kLowPass, 100000.0f, 0.7f);
+    const cDspVoiceBiquad atHalfRate = makeFilter(cDspVoiceBiquad::kLowPass, 24000.0f, 0.7f);
+    const cDspVoiceBiquad atLimit = makeFilter(cDspVoiceBiquad::kLowPass, 0.99812f * 24000.0f, 0.7f);
+    EXPECT_TRUE(sameCoefficients(aboveHalfRate.getTargetCoefficients(), atLimit.getTargetCoefficients()));
+    EXPECT_TRUE(sameCoefficients(atHalfRate.getTargetCoefficients(), atLimit.getTargetCoefficients()));
+
+    const cDspVoiceBiquad atZero = makeFilter(cDspVoiceBiquad::kLowPass, 0.0f, 0.7f);
+    const cDspVoiceBiquad atLowLimit = makeFilter(cDspVoiceBiquad::kLowPass, 0.0008f * 24000.0f, 0.7f);
+    EXPECT_TRUE(sameCoefficients(atZero.getTargetCoefficients(), atLowLimit.getTargetCoefficients()));
+
+    // The voice's default filter (13824 cents, about 24 kHz) is open across the audio band.
+    EXPECT_NEAR(responseDb(atHalfRate.getTargetCoefficients(), 15000.0), 0.0, 0.5);
+}
+
+TEST(VoiceFilter, QBelowMinimumActsAsMinimum)
+{
+    const cDspVoiceBiquad tiny = makeFilter(cDspVoiceBiquad::kBandPass, 1000.0f, 0.0001f);
+    const cDspVoiceBiquad negative = makeFilter(cDspVoiceBiquad::kBandPass, 1000.0f, -5.0f);
+    const cDspVoiceBiquad minimum = makeFilter(cDspVoiceBiquad::kBandPass, 1000.0f, 0.01f);
+    EXPECT_TRUE(sameCoefficients(tiny.getTargetCoefficients(), minimum.getTargetCoefficients()));
+    EXPECT_TRUE(sameCoefficients(negative.getTargetCoefficients(), minimum.getTargetCoefficients()));
+}
+
+TEST(VoiceFilter, NewCoefficientsGlideOver128Samples)
+{
+    cDspVoiceBiquad filter;
+    const float start = filter.getCurrentCoefficients().b0;
+    filter.setCoefficients(cDspVoiceBiquad::kLowPass, 1000.0f, 0.7071f, 0.0f);
+    const float first = filter.getTargetCoefficients().b0;
+    EXPECT_EQ(filter.getRampCounter(), 128);
+
+    for (int i = 0; i < 64; ++i)
+        filter.process(0.0f);
+    const float halfway = filter.getCurrentCoefficients().b0;
+    EXPECT_NEAR(halfway, start + (first - start) * 0.5f, 1e-5f);
+
+    // A second change during the ramp starts a fresh 128-sample ramp from where it is.
+    filter.setCoefficients(cDspVoiceBiquad::kHighPass, 5000.0f, 0.7071f, 0.0f);
+    const float second = filter.getTargetCoefficients().b0;
+    EXPECT_EQ(filter.getRampCounter(), 128);
+    for (int i = 0; i < 64; ++i)
+        filter.process(0.0f);
+    EXPECT_NEAR(filter.getCurrentCoefficients().b0, halfway + (second - halfway) * 0.5f, 1e-5f);
+    for (int i = 0; i < 63; ++i)
+        filter.process(0.0f);
+    EXPECT_NE(filter.getCurrentCoefficients().b0, second);
+    filter.process(0.0f);
+    EXPECT_TRUE(sameCoefficients(filter.getCurrentCoefficients(), filter.getTargetCoefficients()));
+    EXPECT_EQ(filter.getRampCounter(), 0);
+}
+
+TEST(VoiceFilter, JumpToTargetsClearsStateAndRamp)
+{
+    cDspVoiceBiquad filter;
+    filter.setCoefficients(cDspVoiceBiquad::kLowPass, 500.0f, 4.0f, 0.0f);
+    for (int i = 0; i < 20; ++i)
+        filter.process(10000.0f);
+    filter.jumpToTargets();
+    EXPECT_EQ(filter.getRampCounter(), 0);
+    EXPECT_TRUE(sameCoefficients(filter.getCurrentCoefficients(), filter.getTargetCoefficients()));
+    // No memory of the old input: silence in, silence out.
+    EXPECT_EQ(filter.process(0.0f), 0.0f);
+    EXPECT_EQ(filter.process(0.0f), 0.0f);
+}
+
+TEST(VoiceFilter, ResonanceToQ)
+{
+    EXPECT_NEAR(cDspVoiceBiquad::resonanceToQ(0.0f), 0.70711f, 1e-5f);
+    EXPECT_EQ(cDspVoiceBiquad::resonanceToQ(-12.0f), cDspVoiceBiquad::resonanceToQ(0.0f));
+
+    // Finite and rising over every value the zone generator can give (0..960 cB).
+    float previous = 0.0f;
+    for (int centibels = 0; centibels <= 960; ++centibels)
+    {
+        const float q = cDspVoiceBiquad::resonanceToQ(static_cast<float>(centibels) / 10.0f);
+        ASSERT_TRUE(std::isfinite(q)) << centibels << " cB";
+        ASSERT_GT(q, previous) << centibels << " cB";
+        previous = q;
+    }
+    // 96 dB: about 10^(96/20) = 63096 (the low-pass peak height), not infinite.
+    EXPECT_NEAR(previous, 63096.0f, 100.0f);
+}
+
+TEST(VoiceFilter, ResonanceRaisesTheLowPassPeakByItsDecibels)
+{
+    for (const float resonanceDb : { 3.0f, 6.0f, 12.0f, 24.0f, 40.0f })
+    {
+        const cDspVoiceBiquad filter =
+            makeFilter(cDspVoiceBiquad::kLowPass, 500.0f, cDspVoiceBiquad::resonanceToQ(resonanceDb));
+        double peak = -1000.0;
+        for (double hz = 300.0; hz < 700.0; hz += 0.05)
+            peak = std::max(peak, responseDb(filter.getTargetCoefficients(), hz));
+        EXPECT_NEAR(peak, resonanceDb, 0.1) << resonanceDb << " dB";
+    }
+}
+
+TEST(VoiceValueRamp, TimeAndRange)
+{
+    cDspVoiceIntp ramp;
+    ramp.setSampleRate(750.0f);
+    EXPECT_EQ(ramp.getCoefficient(), 0.0f);
+
+    // 0.05 s at 750 steps/s: 37 steps; about 43.8 dB closer in them, exactly so in the limit.
+    ramp.setTime(0.05f);
+    EXPECT_NEAR(ramp.getCoefficient(), 1.0f / (37.0f / (43.8f / 8.6859f) + 1.0f), 1e-7f);
+
+    ramp.setTime(2.0f);
+    ramp.setTarget(1.0f);
+    for (int i = 0; i < 1500; ++i)
+        ramp.step();
+    EXPECT_NEAR(20.0 * std::log10(1.0 - ramp.getCurrent()), -43.8, 0.1);
+
+    ramp.setTime(0.0f);
+    EXPECT_EQ(ramp.getCoefficient(), 1.0f);
+}
+
+TEST(VoiceValueRamp, ResetAndStepTowards)
+{
+    cDspVoiceIntp ramp;
+    ramp.setSampleRate(750.0f);
+    ramp.setTime(0.1f);
+    ramp.setTarget(1.0f);
+    ramp.reset();
+    EXPECT_EQ(ramp.getCurrent(), 1.0f);
+
+    // Following another value leaves the target alone, so reset still returns to it.
+    const float c = ramp.getCoefficient();
+    EXPECT_FLOAT_EQ(ramp.stepTowards(0.0f), 1.0f - c);
+    EXPECT_EQ(ramp.getTarget(), 1.0f);
+    EXPECT_FLOAT_EQ(ramp.step(), (1.0f - c) + c * c);
+    ramp.reset();
+    EXPECT_EQ(ramp.getCurrent(), 1.0f);
+}
+} // namespace
