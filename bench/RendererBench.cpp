@@ -60,11 +60,11 @@ void renderBlocks(benchmark::State& state, cAudioProcessorThread& engine)
         benchmark::DoNotOptimize(right[0]);
         benchmark::ClobberMemory();
     }
-    state.counters["seconds_per_block"]
-        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["seconds_per_block"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // Elapsed time over the real time the blocks stand for.
-    state.counters["budget_fraction"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kBlockSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["budget_fraction"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlockSeconds,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // No voice and no unit: the drain, the lists, the mix and the gain ramp, with the reverb on silence.

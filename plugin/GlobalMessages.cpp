@@ -1,9 +1,7 @@
 #include "GlobalMessages.h"
 
-GlobalMessages::GlobalMessages()
-    : m_self(std::make_shared<std::atomic<GlobalMessages*>>(this))
-{
-}
+GlobalMessages::GlobalMessages() : m_self(std::make_shared<std::atomic<GlobalMessages*>>(this))
+{}
 
 GlobalMessages::~GlobalMessages()
 {

@@ -31,15 +31,14 @@ constexpr NameList makeList(const char* const (&names)[N], int firstValue = 0)
 }
 
 constexpr const char* kSwitchNames[] = { "Off", "On" };
-constexpr const char* kLowFrequencyNames[] = { "40 Hz", "60 Hz", "80 Hz", "100 Hz", "120 Hz",
+constexpr const char* kLowFrequencyNames[] = { "40 Hz",  "60 Hz",  "80 Hz",  "100 Hz", "120 Hz",
                                                "150 Hz", "200 Hz", "250 Hz", "300 Hz", "400 Hz" };
-constexpr const char* kMidFrequencyNames[] = { "100 Hz", "150 Hz", "200 Hz", "250 Hz", "300 Hz",
-                                               "350 Hz", "400 Hz", "450 Hz", "500 Hz", "550 Hz",
-                                               "600 Hz", "650 Hz", "700 Hz", "750 Hz", "800 Hz",
-                                               "850 Hz", "900 Hz", "950 Hz", "1 kHz", "1.5 kHz",
-                                               "2 kHz", "3 kHz", "4 kHz" };
+constexpr const char* kMidFrequencyNames[] = { "100 Hz", "150 Hz",  "200 Hz", "250 Hz", "300 Hz", "350 Hz",
+                                               "400 Hz", "450 Hz",  "500 Hz", "550 Hz", "600 Hz", "650 Hz",
+                                               "700 Hz", "750 Hz",  "800 Hz", "850 Hz", "900 Hz", "950 Hz",
+                                               "1 kHz",  "1.5 kHz", "2 kHz",  "3 kHz",  "4 kHz" };
 constexpr const char* kHighFrequencyNames[] = { "400 Hz", "600 Hz", "800 Hz", "1 kHz", "1.5 kHz",
-                                                "2 kHz", "3 kHz", "4 kHz", "6 kHz", "8 kHz" };
+                                                "2 kHz",  "3 kHz",  "4 kHz",  "6 kHz", "8 kHz" };
 constexpr const char* kQNames[] = { "0.5", "0.7", "1.0", "2.0", "4.0", "8.0", "12.0" };
 constexpr const char* kRotarySpeedNames[] = { "Slow", "Fast" };
 constexpr const char* kVibratoTypeNames[] = { "V1", "C1", "V2", "C2", "V3", "C3" };
@@ -47,9 +46,8 @@ constexpr const char* kWahModeNames[] = { "AUTO", "MANUAL", "ENVELOPE" };
 constexpr const char* kFilterTypeNames[] = { "LOW PASS", "HIGH PASS", "BAND PASS", "PEAK" };
 constexpr const char* kLfoCurveNames[] = { "linear", "quadratic" };
 constexpr const char* kSlopeNames[] = { "12 dB/Octave", "24 dB/Octave" };
-constexpr const char* kRatioNames[] = { "1:1", "1.2:1", "1.4:1", "1.6:1", "1.8:1", "2:1",
-                                        "3:1", "4:1", "5:1", "6:1", "7:1", "8:1",
-                                        "9:1", "10:1", "11:1", "12:1", "INF:1" };
+constexpr const char* kRatioNames[] = { "1:1", "1.2:1", "1.4:1", "1.6:1", "1.8:1", "2:1",  "3:1",  "4:1",  "5:1",
+                                        "6:1", "7:1",   "8:1",   "9:1",   "10:1",  "11:1", "12:1", "INF:1" };
 
 // The three frequency lists start at value -2.
 constexpr int kFrequencyListStart = -2;
@@ -70,7 +68,7 @@ constexpr NameList kRatioList = makeList(kRatioNames);
 // Display text buffer: 29 characters and the terminator.
 constexpr int kTextBufferSize = 30;
 
-constexpr double kRateStep = 0.05;   // Hz per step
+constexpr double kRateStep = 0.05; // Hz per step
 constexpr double kTenthStep = 0.1;
 
 bool isCSpace(char c)
@@ -184,8 +182,7 @@ double prmParseDouble(std::string_view text)
     }
 
     double value = 0.0;
-    const auto result = std::from_chars(first, last, value, hex ? std::chars_format::hex
-                                                                : std::chars_format::general);
+    const auto result = std::from_chars(first, last, value, hex ? std::chars_format::hex : std::chars_format::general);
     if (result.ec == std::errc::invalid_argument)
         value = 0.0; // "0x" without hex digits reads as the 0 before the x
     else if (result.ec == std::errc::result_out_of_range)
@@ -229,8 +226,7 @@ std::string prmFormatFixed(double value, int decimals)
 {
     // Room for the largest double in fixed notation.
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value,
-                                      std::chars_format::fixed, decimals);
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, decimals);
     if (result.ec != std::errc())
         return "-";
     return std::string(buffer, result.ptr);

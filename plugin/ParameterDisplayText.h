@@ -6,29 +6,29 @@
 // Display types of effect parameters: how an integer value is shown and typed.
 enum PrmDisplayType
 {
-    kPrmDisplayPlain = 0,       // "%d"
-    kPrmDisplaySwitch = 1,      // Off / On
-    kPrmDisplayPercent = 2,     // "%d%%"
-    kPrmDisplayRate = 3,        // steps of 0.05 Hz
-    kPrmDisplayLowFreq = 4,     // low shelf list, values -2..7
-    kPrmDisplayMidFreq = 5,     // mid list, values -2..20
-    kPrmDisplayHighFreq = 6,    // high shelf list, values -2..7
-    kPrmDisplayGain = 7,        // signed dB
-    kPrmDisplayEqQ = 8,         // Q list, values 0..6
-    kPrmDisplayHertz = 9,       // "%d Hz"
-    kPrmDisplayFeedback = 10,   // steps of 2 %
+    kPrmDisplayPlain = 0,     // "%d"
+    kPrmDisplaySwitch = 1,    // Off / On
+    kPrmDisplayPercent = 2,   // "%d%%"
+    kPrmDisplayRate = 3,      // steps of 0.05 Hz
+    kPrmDisplayLowFreq = 4,   // low shelf list, values -2..7
+    kPrmDisplayMidFreq = 5,   // mid list, values -2..20
+    kPrmDisplayHighFreq = 6,  // high shelf list, values -2..7
+    kPrmDisplayGain = 7,      // signed dB
+    kPrmDisplayEqQ = 8,       // Q list, values 0..6
+    kPrmDisplayHertz = 9,     // "%d Hz"
+    kPrmDisplayFeedback = 10, // steps of 2 %
     kPrmDisplayMilliseconds = 11,
-    kPrmDisplayPhase = 12,      // steps of 10 degrees
+    kPrmDisplayPhase = 12, // steps of 10 degrees
     kPrmDisplayRotarySpeed = 13,
     kPrmDisplayVibratoType = 14,
-    kPrmDisplayToneFreq = 15,   // steps of 100 Hz
+    kPrmDisplayToneFreq = 15, // steps of 100 Hz
     kPrmDisplayWahMode = 16,
     kPrmDisplayFilterFreq = 17, // as the tone frequency
     kPrmDisplayFilterType = 18,
-    kPrmDisplayFilterQ = 19,    // tenths
+    kPrmDisplayFilterQ = 19, // tenths
     kPrmDisplayLfoCurve = 20,
     kPrmDisplaySlope = 21,
-    kPrmDisplayKneeWidth = 22,  // tenths
+    kPrmDisplayKneeWidth = 22, // tenths
     kPrmDisplayRatio = 23,
     kPrmDisplayTypeCount = 24
 };

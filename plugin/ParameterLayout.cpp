@@ -11,8 +11,7 @@ using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 
 constexpr int kVersionHint = 1;
 
-constexpr const char* kNoteNames[] = { "C", "C#", "D", "D#", "E", "F",
-                                       "F#", "G", "G#", "A", "A#", "B" };
+constexpr const char* kNoteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 constexpr const char* kExpressionAssignNames[] = { "Expression", "FX Manual" };
 
 // The octave number of MIDI key 0.
@@ -59,9 +58,8 @@ juce::AudioParameterIntAttributes signedIntText(const char* label, const char* s
 {
     return juce::AudioParameterIntAttributes()
         .withLabel(label)
-        .withStringFromValueFunction([suffix](int value, int) {
-            return signPrefix(value) + juce::String(value) + suffix;
-        })
+        .withStringFromValueFunction(
+            [suffix](int value, int) { return signPrefix(value) + juce::String(value) + suffix; })
         .withValueFromStringFunction(parseTruncatedInt);
 }
 
@@ -76,16 +74,16 @@ void addInt(Layout& layout, const char* id, const char* name, int min, int max, 
     layout.add(std::make_unique<juce::AudioParameterInt>(makeId(id), name, min, max, def, attributes));
 }
 
-void addFloat(Layout& layout, const char* id, const char* name, float min, float max, float def,
-              const char* label, juce::String (*toText)(float, int))
+void addFloat(Layout& layout, const char* id, const char* name, float min, float max, float def, const char* label,
+              juce::String (*toText)(float, int))
 {
     constexpr float kInterval = 0.1f;
-    layout.add(std::make_unique<juce::AudioParameterFloat>(
-        makeId(id), name, juce::NormalisableRange<float>(min, max, kInterval), def,
-        juce::AudioParameterFloatAttributes()
-            .withLabel(label)
-            .withStringFromValueFunction(toText)
-            .withValueFromStringFunction(parseFloatText)));
+    layout.add(std::make_unique<juce::AudioParameterFloat>(makeId(id), name,
+                                                           juce::NormalisableRange<float>(min, max, kInterval), def,
+                                                           juce::AudioParameterFloatAttributes()
+                                                               .withLabel(label)
+                                                               .withStringFromValueFunction(toText)
+                                                               .withValueFromStringFunction(parseFloatText)));
 }
 
 void addBool(Layout& layout, const char* id, const char* name, bool def)
@@ -96,8 +94,7 @@ void addBool(Layout& layout, const char* id, const char* name, bool def)
 void addFixedParameters(Layout& layout)
 {
     addInt(layout, "soundId", "Sound Id", 0, 70, 0);
-    addFloat(layout, "masterTune", "Master Tune", 413.9f, 466.1f, 440.0f, "Master Tune",
-             masterTuneText);
+    addFloat(layout, "masterTune", "Master Tune", 413.9f, 466.1f, 440.0f, "Master Tune", masterTuneText);
     addInt(layout, "masterCoarse", "Coarse", -12, 12, 0, signedIntText("Coarse", " semi"));
     addInt(layout, "masterFine", "Fine", -100, 100, 0, signedIntText("Fine", " cent"));
     addFloat(layout, "masterVolume", "Volume", -24.0f, 6.0f, 0.0f, "Volume", volumeText);
@@ -163,16 +160,14 @@ void addEfxParameters(Layout& layout)
             {
                 const cEfxParamInfo& entry = row.params[index];
                 const int displayType = entry.displayType;
-                const juce::String name =
-                    "EFX" + juce::String(slot + 1) + " " + row.name + ":" + entry.name;
+                const juce::String name = "EFX" + juce::String(slot + 1) + " " + row.name + ":" + entry.name;
                 layout.add(std::make_unique<juce::AudioParameterInt>(
-                    makeId(ParameterLayout::getEfxParameterId(slot, type, index)), name,
-                    entry.min, entry.max, entry.def,
+                    makeId(ParameterLayout::getEfxParameterId(slot, type, index)), name, entry.min, entry.max,
+                    entry.def,
                     juce::AudioParameterIntAttributes()
                         .withLabel(name)
-                        .withStringFromValueFunction([displayType](int value, int) {
-                            return juce::String(prmValueToText(value, displayType));
-                        })
+                        .withStringFromValueFunction(
+                            [displayType](int value, int) { return juce::String(prmValueToText(value, displayType)); })
                         .withValueFromStringFunction([displayType](const juce::String& text) {
                             return prmTextToValue(text.toStdString(), displayType);
                         })));
@@ -184,17 +179,16 @@ void addEfxParameters(Layout& layout)
 void addTemperamentParameters(Layout& layout)
 {
     constexpr int kTemperamentTypeCount = 26;
-    addInt(layout, "temperamentPreset", "Temperament Preset", 0, kTemperamentTypeCount - 1, 0,
-           meta());
+    addInt(layout, "temperamentPreset", "Temperament Preset", 0, kTemperamentTypeCount - 1, 0, meta());
     addInt(layout, "temperamentRoot", "Temperament Root Note", 0, 11, 0, meta());
 
     // Tuning offset of a key in hundredths of a cent.
     for (int key = 0; key < ParameterLayout::kTemperamentKeyCount; ++key)
     {
-        const juce::String name = juce::String("Temperament ") + ParameterLayout::getNoteName(key)
-                                  + juce::String(key / 12 + kLowestOctave);
-        layout.add(std::make_unique<juce::AudioParameterInt>(
-            makeId(ParameterLayout::getTemperamentKeyId(key)), name, -9999, 9999, 0));
+        const juce::String name =
+            juce::String("Temperament ") + ParameterLayout::getNoteName(key) + juce::String(key / 12 + kLowestOctave);
+        layout.add(std::make_unique<juce::AudioParameterInt>(makeId(ParameterLayout::getTemperamentKeyId(key)), name,
+                                                             -9999, 9999, 0));
     }
 }
 } // namespace

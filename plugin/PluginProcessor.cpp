@@ -27,7 +27,7 @@ constexpr const char* kControlIds[] = { "q8mcontrol1", "q8mcontrol2", "q8mcontro
 constexpr const char* kReverbIds[] = { "revLevel", "revDamp", "revSize", "revWidth", "revPredelay" };
 constexpr const char* kEfxTypeIds[] = { "efx1Type", "efx2Type", "efx3Type" };
 constexpr const char* kEfxOnIds[] = { "efx1On", "efx2On", "efx3On" };
-constexpr const char* kVelocityPointIds[] = { "velcompPpp", "velcompPp", "velcompP",  "velcompMp", "velcompMf",
+constexpr const char* kVelocityPointIds[] = { "velcompPpp", "velcompPp", "velcompP",   "velcompMp", "velcompMf",
                                               "velcompF",   "velcompFf", "velcompFff", "velcompMax" };
 
 // MIDI controllers.
@@ -96,9 +96,9 @@ int fineTuneToFourteenBits(int cents)
 
 bool isFedBackController(int controller)
 {
-    return controller == kModulation || controller == kPan || controller == kReverbSend
-           || controller == kEffectManual || controller == kResetAllControllers
-           || (controller >= kFirstAssignableControl && controller <= kLastAssignableControl);
+    return controller == kModulation || controller == kPan || controller == kReverbSend ||
+           controller == kEffectManual || controller == kResetAllControllers ||
+           (controller >= kFirstAssignableControl && controller <= kLastAssignableControl);
 }
 
 // Stores the value as the one last sent and answers whether it has to go out: it changed, or
@@ -411,8 +411,8 @@ void AudioPluginAudioProcessor::resetParameterCache()
     lastReverbSend = 0;
     lastEfxTypes.fill(0);
     lastEfxOn.fill(false);
-    std::fill(&lastEfxParamValues[0][0][0], &lastEfxParamValues[0][0][0] + kEfxSlotCount * kEfxTypeCount * kEfxParamCount,
-              kNeverSent);
+    std::fill(&lastEfxParamValues[0][0][0],
+              &lastEfxParamValues[0][0][0] + kEfxSlotCount * kEfxTypeCount * kEfxParamCount, kNeverSent);
     lastTemperamentKeyValues.fill(0);
 }
 
@@ -469,9 +469,8 @@ void AudioPluginAudioProcessor::exchangeKeyboardEvents(const juce::MidiBuffer& m
 
 void AudioPluginAudioProcessor::deliverKeyboardEvents()
 {
-    keyboardEvents.pop([this](const ShortMessage& entry) {
-        sendMidiMessageToSynth(juce::MidiMessage(entry.bytes, entry.size, 0.0));
-    });
+    keyboardEvents.pop(
+        [this](const ShortMessage& entry) { sendMidiMessageToSynth(juce::MidiMessage(entry.bytes, entry.size, 0.0)); });
 }
 
 void AudioPluginAudioProcessor::renderBetweenEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
@@ -511,7 +510,8 @@ void AudioPluginAudioProcessor::renderBlock(juce::AudioBuffer<float>& buffer, in
         const int count = std::min(numFrames, kEngineBlockSize - carryPosition);
         for (int channel = 0; channel < 2; ++channel)
         {
-            std::memcpy(outputs[channel], carryBuffer[channel] + carryPosition, static_cast<std::size_t>(count) * sizeof(float));
+            std::memcpy(outputs[channel], carryBuffer[channel] + carryPosition,
+                        static_cast<std::size_t>(count) * sizeof(float));
             outputs[channel] += count;
         }
         carryPosition += count;
@@ -803,7 +803,8 @@ void AudioPluginAudioProcessor::syncVelocityCurve()
 
     cVelocityCompander::Points points {};
     for (int i = 0; i < kVelocityPointCount; ++i)
-        points[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(lastVelocityPoints[static_cast<std::size_t>(i)] & 0xFF);
+        points[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(lastVelocityPoints[static_cast<std::size_t>(i)] & 0xFF);
     velocityMap = cVelocityCompander().makeVelocityMap(points);
 }
 

@@ -33,10 +33,11 @@ class cSynth;
 // processBlock on the audio thread, which takes no lock and allocates nothing here. What the
 // audio thread has to tell the message thread goes through fixed lock-free queues and flags
 // that a timer drains on the message thread.
-class AudioPluginAudioProcessor : public juce::AudioProcessor,
-                                  private juce::AudioProcessorValueTreeState::Listener,
-                                  public SoundfontLoadingOwner,
-                                  public juce::ChangeListener
+class AudioPluginAudioProcessor
+    : public juce::AudioProcessor
+    , private juce::AudioProcessorValueTreeState::Listener
+    , public SoundfontLoadingOwner
+    , public juce::ChangeListener
 {
 public:
     static constexpr const char* kName = "Q8M Electric Piano";
@@ -152,8 +153,8 @@ private:
     {
         enum Route : std::uint8_t
         {
-            kKeyboardDisplay = 0,    // a host note to show on the on-screen keys
-            kControllerFeedback = 1  // a controller the engine received
+            kKeyboardDisplay = 0,   // a host note to show on the on-screen keys
+            kControllerFeedback = 1 // a controller the engine received
         };
 
         std::uint8_t bytes[3] = {};
@@ -359,8 +360,8 @@ private:
     // Message thread only: host notes are being shown on the on-screen keys.
     bool showingHostNotes = false;
 
-    ShortMessageFifo keyboardEvents;   // message thread -> audio thread
-    ShortMessageFifo toMessageThread;  // audio thread -> message thread
+    ShortMessageFifo keyboardEvents;  // message thread -> audio thread
+    ShortMessageFifo toMessageThread; // audio thread -> message thread
     KeyboardInput keyboardInput { *this };
     SettingsFollower settingsFollower { *this };
     MessageThreadPump messageThreadPump { *this };

@@ -295,8 +295,8 @@ bool PresetDatabase::saveDatabase()
 bool PresetDatabase::writeDatabase(const juce::Array<PresetData>& list) const
 {
     const std::string text = databaseTextOf(list);
-    if (!userDatabaseFile.getParentDirectory().createDirectory().wasOk()
-        || !replaceFileContent(userDatabaseFile, text.data(), text.size()))
+    if (!userDatabaseFile.getParentDirectory().createDirectory().wasOk() ||
+        !replaceFileContent(userDatabaseFile, text.data(), text.size()))
     {
         showErrorMessage(kDatabaseNotWritten + userDatabaseFile.getFullPathName());
         return false;
@@ -317,8 +317,8 @@ int PresetDatabase::findChosenPreset(const PresetData& record) const
 
 std::optional<juce::File> PresetDatabase::getPresetFile(const juce::File& folder, const juce::String& filename)
 {
-    if (filename.isEmpty() || filename == "." || filename == ".." || filename.containsAnyOf("/\\")
-        || filename.equalsIgnoreCase(PresetDatabase::kDatabaseFileName))
+    if (filename.isEmpty() || filename == "." || filename == ".." || filename.containsAnyOf("/\\") ||
+        filename.equalsIgnoreCase(PresetDatabase::kDatabaseFileName))
         return std::nullopt;
 #if JUCE_WINDOWS
     // "name:stream" would write an alternate data stream.

@@ -9,12 +9,11 @@ namespace
 {
 // Indexed by the control kind a preset stores for each assignable control.
 constexpr const char* kControlKindNames[] = {
-    "None",         "Hammer Noise", "Key Off Noise", "Damper Noise", "String Resonance",
-    "Off Noise",    "Bell",         "Growl",         "Cabinet Reso", "Click On",
-    "Click Off",    "Percussion",   "Ride",          "Attack",       "Hold",
-    "Decay",        "Sustain",      "Release",       "On Noise",     "Damper Reso",
-    "Polyphonic",   "Pluck",        "String Noise",  "Amp Noise",    "Blow",
-    "Key Noise",    "Cutoff",       "Resonance",     "Line",         "Mic",
+    "None",  "Hammer Noise", "Key Off Noise", "Damper Noise", "String Resonance", "Off Noise",   "Bell",
+    "Growl", "Cabinet Reso", "Click On",      "Click Off",    "Percussion",       "Ride",        "Attack",
+    "Hold",  "Decay",        "Sustain",       "Release",      "On Noise",         "Damper Reso", "Polyphonic",
+    "Pluck", "String Noise", "Amp Noise",     "Blow",         "Key Noise",        "Cutoff",      "Resonance",
+    "Line",  "Mic",
 };
 constexpr int kControlKindCount = static_cast<int>(std::size(kControlKindNames));
 } // namespace
@@ -28,8 +27,7 @@ int SoundSelection::findToneIndex(const cSoundInfo& sounds, int toneId)
     return 0;
 }
 
-const cXPreset* SoundSelection::findTonePreset(const cSoundInfo& sounds, int toneId,
-                                               const std::vector<cXfont*>& fonts)
+const cXPreset* SoundSelection::findTonePreset(const cSoundInfo& sounds, int toneId, const std::vector<cXfont*>& fonts)
 {
     if (sounds.m_tones.empty())
         return nullptr;

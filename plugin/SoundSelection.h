@@ -21,13 +21,11 @@ public:
 
     // The first preset, bank by bank in list order, at the tone's program address; null when
     // the tone or the preset does not exist.
-    static const cXPreset* findTonePreset(const cSoundInfo& sounds, int toneId,
-                                          const std::vector<cXfont*>& fonts);
+    static const cXPreset* findTonePreset(const cSoundInfo& sounds, int toneId, const std::vector<cXfont*>& fonts);
 
     // The names of the six assignable controls of the tone's preset; six times "None" without
     // engine (fonts null), without tones or without a matching preset.
-    static juce::StringArray getControlNames(const cSoundInfo& sounds, int toneId,
-                                             const std::vector<cXfont*>* fonts);
+    static juce::StringArray getControlNames(const cSoundInfo& sounds, int toneId, const std::vector<cXfont*>* fonts);
 
     // "None" for kinds outside 0..29.
     static const char* getControlKindName(int kind);

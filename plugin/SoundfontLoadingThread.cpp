@@ -11,10 +11,8 @@ namespace
 constexpr const char* kSoundListName = "sound_list.qvl";
 } // namespace
 
-SoundfontLoadingThread::SoundfontLoadingThread()
-    : juce::Thread("Loading")
-{
-}
+SoundfontLoadingThread::SoundfontLoadingThread() : juce::Thread("Loading")
+{}
 
 SoundfontLoadingThread::~SoundfontLoadingThread()
 {

@@ -38,7 +38,9 @@ public:
 //
 // A load is never cut off: stopping asks the thread to end after the bank it is reading, and
 // the destructor waits for that before it frees anything.
-class SoundfontLoadingThread : private juce::Thread, public juce::AsyncUpdater
+class SoundfontLoadingThread
+    : private juce::Thread
+    , public juce::AsyncUpdater
 {
 public:
     SoundfontLoadingThread();

@@ -12,16 +12,11 @@ constexpr cEfxParamInfo kEpTremoloParams[] = {
 };
 
 constexpr cEfxParamInfo kEqualizerParams[] = {
-    { -2, 7, 3, "Low Freq", kPrmDisplayLowFreq },
-    { -12, 12, 0, "Low Gain", kPrmDisplayGain },
-    { -2, 7, 3, "High Freq", kPrmDisplayHighFreq },
-    { -12, 12, 0, "High Gain", kPrmDisplayGain },
-    { -2, 20, 8, "Mid1 Freq", kPrmDisplayMidFreq },
-    { -12, 12, 0, "Mid1 Gain", kPrmDisplayGain },
-    { 0, 6, 3, "Mid1 Q", kPrmDisplayEqQ },
-    { -2, 20, 16, "Mid2 Freq", kPrmDisplayMidFreq },
-    { -12, 12, 0, "Mid2 Gain", kPrmDisplayGain },
-    { 0, 6, 3, "Mid2 Q", kPrmDisplayEqQ },
+    { -2, 7, 3, "Low Freq", kPrmDisplayLowFreq },   { -12, 12, 0, "Low Gain", kPrmDisplayGain },
+    { -2, 7, 3, "High Freq", kPrmDisplayHighFreq }, { -12, 12, 0, "High Gain", kPrmDisplayGain },
+    { -2, 20, 8, "Mid1 Freq", kPrmDisplayMidFreq }, { -12, 12, 0, "Mid1 Gain", kPrmDisplayGain },
+    { 0, 6, 3, "Mid1 Q", kPrmDisplayEqQ },          { -2, 20, 16, "Mid2 Freq", kPrmDisplayMidFreq },
+    { -12, 12, 0, "Mid2 Gain", kPrmDisplayGain },   { 0, 6, 3, "Mid2 Q", kPrmDisplayEqQ },
 };
 
 constexpr cEfxParamInfo kVibratoParams[] = {
@@ -55,38 +50,28 @@ constexpr cEfxParamInfo kPhaserParams[] = {
 };
 
 constexpr cEfxParamInfo kReverbParams[] = {
-    { 0, 127, 25, "Level", kPrmDisplayPlain },
-    { 0, 127, 51, "Damping", kPrmDisplayPlain },
-    { 0, 127, 64, "Room Size", kPrmDisplayPlain },
-    { 0, 127, 127, "Width", kPrmDisplayPlain },
+    { 0, 127, 25, "Level", kPrmDisplayPlain },          { 0, 127, 51, "Damping", kPrmDisplayPlain },
+    { 0, 127, 64, "Room Size", kPrmDisplayPlain },      { 0, 127, 127, "Width", kPrmDisplayPlain },
     { 0, 100, 0, "PreDelay", kPrmDisplayMilliseconds },
 };
 
 constexpr cEfxParamInfo kDelayParams[] = {
-    { 0, 1000, 500, "Delay L", kPrmDisplayMilliseconds },
-    { 0, 1000, 500, "Delay R", kPrmDisplayMilliseconds },
-    { -48, 48, 12, "Feedback", kPrmDisplayFeedback },
-    { 0, 100, 50, "Wet", kPrmDisplayPercent },
+    { 0, 1000, 500, "Delay L", kPrmDisplayMilliseconds }, { 0, 1000, 500, "Delay R", kPrmDisplayMilliseconds },
+    { -48, 48, 12, "Feedback", kPrmDisplayFeedback },     { 0, 100, 50, "Wet", kPrmDisplayPercent },
     { 0, 100, 100, "Dry", kPrmDisplayPercent },
 };
 
 constexpr cEfxParamInfo kCrossDelayParams[] = {
-    { 0, 1000, 500, "Delay L", kPrmDisplayMilliseconds },
-    { 0, 1000, 250, "Delay R", kPrmDisplayMilliseconds },
-    { -48, 48, 12, "Feedback", kPrmDisplayFeedback },
-    { 0, 100, 50, "Wet", kPrmDisplayPercent },
+    { 0, 1000, 500, "Delay L", kPrmDisplayMilliseconds }, { 0, 1000, 250, "Delay R", kPrmDisplayMilliseconds },
+    { -48, 48, 12, "Feedback", kPrmDisplayFeedback },     { 0, 100, 50, "Wet", kPrmDisplayPercent },
     { 0, 100, 100, "Dry", kPrmDisplayPercent },
 };
 
 constexpr cEfxParamInfo kTripleTapDelayParams[] = {
-    { 0, 1000, 500, "Delay L", kPrmDisplayMilliseconds },
-    { 0, 1000, 125, "Delay R", kPrmDisplayMilliseconds },
-    { 0, 1000, 250, "Delay C", kPrmDisplayMilliseconds },
-    { -48, 48, 10, "Feedback", kPrmDisplayFeedback },
-    { 0, 100, 50, "Level L", kPrmDisplayPlain },
-    { 0, 100, 50, "Level R", kPrmDisplayPlain },
-    { 0, 100, 100, "Level C", kPrmDisplayPlain },
-    { 0, 100, 75, "Wet", kPrmDisplayPercent },
+    { 0, 1000, 500, "Delay L", kPrmDisplayMilliseconds }, { 0, 1000, 125, "Delay R", kPrmDisplayMilliseconds },
+    { 0, 1000, 250, "Delay C", kPrmDisplayMilliseconds }, { -48, 48, 10, "Feedback", kPrmDisplayFeedback },
+    { 0, 100, 50, "Level L", kPrmDisplayPlain },          { 0, 100, 50, "Level R", kPrmDisplayPlain },
+    { 0, 100, 100, "Level C", kPrmDisplayPlain },         { 0, 100, 75, "Wet", kPrmDisplayPercent },
     { 0, 100, 100, "Dry", kPrmDisplayPercent },
 };
 
@@ -109,12 +94,9 @@ constexpr cEfxParamInfo kTremoloPanParams[] = {
 };
 
 constexpr cEfxParamInfo kOverdriveParams[] = {
-    { 1, 100, 61, "Drive", kPrmDisplayPlain },
-    { 1, 100, 60, "Tone", kPrmDisplayToneFreq },
-    { 0, 100, 100, "Level", kPrmDisplayPlain },
-    { 0, 7, 3, "Low Freq", kPrmDisplayLowFreq },
-    { -12, 12, 0, "Low Gain", kPrmDisplayGain },
-    { 0, 7, 3, "High Freq", kPrmDisplayHighFreq },
+    { 1, 100, 61, "Drive", kPrmDisplayPlain },    { 1, 100, 60, "Tone", kPrmDisplayToneFreq },
+    { 0, 100, 100, "Level", kPrmDisplayPlain },   { 0, 7, 3, "Low Freq", kPrmDisplayLowFreq },
+    { -12, 12, 0, "Low Gain", kPrmDisplayGain },  { 0, 7, 3, "High Freq", kPrmDisplayHighFreq },
     { -12, 12, 0, "High Gain", kPrmDisplayGain },
 };
 
@@ -135,12 +117,9 @@ constexpr cEfxParamInfo kWahWahParams[] = {
 };
 
 constexpr cEfxParamInfo kCutFilterParams[] = {
-    { 0, 127, 127, "Manual", kPrmDisplayPlain },
-    { 0, 1, 1, "Slope", kPrmDisplaySlope },
-    { 0, 3, 0, "Type", kPrmDisplayFilterType },
-    { 1, 100, 3, "Low Freq", kPrmDisplayFilterFreq },
-    { 1, 100, 80, "High Freq", kPrmDisplayFilterFreq },
-    { 5, 100, 10, "Low Q", kPrmDisplayFilterQ },
+    { 0, 127, 127, "Manual", kPrmDisplayPlain },        { 0, 1, 1, "Slope", kPrmDisplaySlope },
+    { 0, 3, 0, "Type", kPrmDisplayFilterType },         { 1, 100, 3, "Low Freq", kPrmDisplayFilterFreq },
+    { 1, 100, 80, "High Freq", kPrmDisplayFilterFreq }, { 5, 100, 10, "Low Q", kPrmDisplayFilterQ },
     { 5, 100, 10, "High Q", kPrmDisplayFilterQ },
 };
 
@@ -155,8 +134,8 @@ constexpr cEfxParamInfo kCompressorParams[] = {
 };
 
 template <int N>
-constexpr cEfxTypeInfo makeType(const char* name, const cEfxParamInfo (&params)[N], int main1,
-                                int main2, int manual = -1)
+constexpr cEfxTypeInfo makeType(const char* name, const cEfxParamInfo (&params)[N], int main1, int main2,
+                                int manual = -1)
 {
     return { name, params, N, main1, main2, manual };
 }

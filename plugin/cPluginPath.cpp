@@ -11,8 +11,8 @@ constexpr const char* kProductFolder = "Q8M Electric Piano";
 juce::String readDataFolderSetting()
 {
 #if JUCE_WINDOWS
-    return juce::WindowsRegistry::getValue(
-        "HKEY_LOCAL_MACHINE\\Software\\Corvane\\Q8M Electric Piano\\Paths\\DATA", {});
+    return juce::WindowsRegistry::getValue("HKEY_LOCAL_MACHINE\\Software\\Corvane\\Q8M Electric Piano\\Paths\\DATA",
+                                           {});
 #else
     return juce::SystemStats::getEnvironmentVariable(cPluginPath::kDataFolderVariable, {});
 #endif
@@ -67,6 +67,5 @@ void cPluginPath::createUserPath(const juce::File& folder) const
     if (folder.exists())
         return;
     if (folder.createDirectory().failed())
-        cLog::getInstance()->print(cLog::kError, "Error cresating user path %s",
-                                   folder.getFullPathName().toRawUTF8());
+        cLog::getInstance()->print(cLog::kError, "Error cresating user path %s", folder.getFullPathName().toRawUTF8());
 }

@@ -39,9 +39,9 @@ constexpr cVelocityCurve kBuiltInCurves[cVelocityCompander::kBuiltInCurveCount] 
 };
 
 constexpr const char* kUserCurveNames[cVelocityCompander::kUserCurveCount] = { "USER 1", "USER 2", "USER 3" };
-constexpr const char* kUserFileNames[cVelocityCompander::kUserCurveCount] = {
-    "velocity_curve_user_1.xml", "velocity_curve_user_2.xml", "velocity_curve_user_3.xml"
-};
+constexpr const char* kUserFileNames[cVelocityCompander::kUserCurveCount] = { "velocity_curve_user_1.xml",
+                                                                              "velocity_curve_user_2.xml",
+                                                                              "velocity_curve_user_3.xml" };
 constexpr const char* kUnknownUserFileName = "unknow.xml";
 
 // Every segment spans 16 input velocities.
@@ -56,8 +56,8 @@ constexpr const char* kCurveName = "curve";
 
 bool isUserCurve(int index)
 {
-    return index >= cVelocityCompander::kFirstUserCurve
-           && index < cVelocityCompander::kFirstUserCurve + cVelocityCompander::kUserCurveCount;
+    return index >= cVelocityCompander::kFirstUserCurve &&
+           index < cVelocityCompander::kFirstUserCurve + cVelocityCompander::kUserCurveCount;
 }
 } // namespace
 
@@ -91,7 +91,8 @@ cVelocityCompander::VelocityMap cVelocityCompander::makeVelocityMap(const Points
         const int to = points[static_cast<std::size_t>(segment + 1)];
         // Integer division truncates toward zero: the +8 rounds half up on rising segments.
         const int out = from + ((to - from) * (velocity - kSegmentWidth * segment) + kSegmentWidth / 2) / kSegmentWidth;
-        map[static_cast<std::size_t>(velocity)] = static_cast<std::uint8_t>(std::clamp(out, kMinMappedVelocity, kMaxVelocity));
+        map[static_cast<std::size_t>(velocity)] =
+            static_cast<std::uint8_t>(std::clamp(out, kMinMappedVelocity, kMaxVelocity));
     }
     return map;
 }
@@ -106,7 +107,8 @@ int cVelocityCompander::loadUserFile(const std::string& path, Points& points) co
 {
     points = kLinearPoints;
 
-    const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(juce::File(juce::String::fromUTF8(path.c_str())));
+    const std::unique_ptr<juce::XmlElement> root =
+        juce::XmlDocument::parse(juce::File(juce::String::fromUTF8(path.c_str())));
     if (root == nullptr)
         return -1;
     if (!root->hasTagName(kRootTag))
@@ -117,7 +119,8 @@ int cVelocityCompander::loadUserFile(const std::string& path, Points& points) co
         const int id = point->getIntAttribute("id", 0);
         if (id < 0 || id >= kPointCount)
             continue;
-        points[static_cast<std::size_t>(id)] = static_cast<std::uint8_t>(std::clamp(point->getIntAttribute("value", 0), 0, kMaxVelocity));
+        points[static_cast<std::size_t>(id)] =
+            static_cast<std::uint8_t>(std::clamp(point->getIntAttribute("value", 0), 0, kMaxVelocity));
     }
     return 0;
 }

@@ -1,6 +1,4 @@
 #include "AIAssistantModel.h"
 
-AIAssistantModel::AIAssistantModel(PresetDatabase* presetDatabase)
-    : database(presetDatabase)
-{
-}
+AIAssistantModel::AIAssistantModel(PresetDatabase* presetDatabase) : database(presetDatabase)
+{}

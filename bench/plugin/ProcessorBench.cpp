@@ -67,8 +67,8 @@ juce::MidiBuffer chord()
 void reportRealTime(benchmark::State& state)
 {
     // Elapsed time over the real time the blocks stand for.
-    state.counters["realtime_fraction"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kBlockSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_fraction"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlockSeconds,
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Parameter comparison, the engine's empty blocks and the master reverb.

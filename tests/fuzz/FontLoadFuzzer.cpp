@@ -81,8 +81,8 @@ void checkFont(const cXfont& font)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     const char* folder = std::getenv("TMPDIR");
-    const std::string base = std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") + "/q8m-fuzz-font-"
-        + std::to_string(static_cast<long>(getpid()));
+    const std::string base = std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") + "/q8m-fuzz-font-" +
+                             std::to_string(static_cast<long>(getpid()));
     g_plainPath = base + ".sf2";
     g_containerPath = base + ".qvs";
     std::atexit(removeFiles);

@@ -24,8 +24,11 @@ Sf2Writer fullBank()
     bank.addSample(Sf2Writer::oneShot("Click", { 1000, -1000, 500, -500, 250, -250, 0, 0 }));
 
     auto& ep = bank.addInstrument("EP");
-    ep.globalZone().keyRange(21, 108).component(0).generator(sf2::kReleaseVolEnv, -1200).modulator(
-        sf2::source(2, false, true, false, 1), sf2::kInitialFilterFc, -2400);
+    ep.globalZone()
+        .keyRange(21, 108)
+        .component(0)
+        .generator(sf2::kReleaseVolEnv, -1200)
+        .modulator(sf2::source(2, false, true, false, 1), sf2::kInitialFilterFc, -2400);
     ep.addZone()
         .keyRange(21, 64)
         .velocityRange(0, 100)
@@ -94,7 +97,8 @@ int main(int argc, char** argv)
         { "small.qvs", ContainerWriter::build(small, 0) },
     };
     // Truncated banks: cut inside the header, the INFO list, the sample data and the records.
-    for (const std::size_t keep : { std::size_t { 12 }, full.size() / 8, full.size() / 3, full.size() / 2, full.size() - 7 })
+    for (const std::size_t keep :
+         { std::size_t { 12 }, full.size() / 8, full.size() / 3, full.size() / 2, full.size() - 7 })
         seeds.emplace_back("full-cut-" + std::to_string(keep) + ".sf2", Bytes(full.begin(), full.begin() + keep));
 
     // Record chunks out of their standard order.

@@ -139,7 +139,9 @@ TEST_F(ControllerFeedbackTest, PlayedControllersReachTheirParametersOnTheMessage
         { 7, 20, {}, {} },
         { 64, 127, {}, {} },
         { 95, 127, { { "efx1Type", kChorus }, { "efx2Type", kChorus }, { "efx3Type", kChorus } }, {} },
-        { 95, 0, { { "efx1Type", kWahWah }, { "efx2Type", kCutFilter }, { "efx3Type", kChorus } },
+        { 95,
+          0,
+          { { "efx1Type", kWahWah }, { "efx2Type", kCutFilter }, { "efx3Type", kChorus } },
           { { efxId(0, kWahWah, 1), 0.0f }, { efxId(1, kCutFilter, 0), 0.0f } } },
         { 95, 64, {}, { { efxId(0, kWahWah, 1), 64.0f }, { efxId(1, kCutFilter, 0), 64.0f } } },
     };
@@ -192,7 +194,7 @@ TEST_F(ControllerFeedbackTest, MetaParametersRewriteWhatDependsOnThem)
         const char* name;
         Settings before; // set first
         Settings change;
-        Values after;  // what the parameters then hold; every other one keeps its value
+        Values after; // what the parameters then hold; every other one keeps its value
     };
     Values reverb = reverbValues(7);
     reverb["revType"] = 7;
@@ -212,7 +214,9 @@ TEST_F(ControllerFeedbackTest, MetaParametersRewriteWhatDependsOnThem)
     const Case cases[] = {
         { "reverb type", {}, { { "revType", 7 } }, reverb },
         { "effect type: that type's defaults, the other types keep theirs",
-          { { "efx1Type", kChorus }, { efxId(0, kChorus, 0), 200 }, { efxId(0, kDelay, 0), 900 },
+          { { "efx1Type", kChorus },
+            { efxId(0, kChorus, 0), 200 },
+            { efxId(0, kDelay, 0), 900 },
             { efxId(0, kDelay, 4), 10 } },
           { { "efx1Type", kDelay } },
           delay },
@@ -311,9 +315,10 @@ TEST_F(ControllerFeedbackTest, LoadedPresetsKeepTheirStoredValues)
 TEST_F(ControllerFeedbackTest, ChangesFromAnotherThreadAreFinishedOnTheMessageThread)
 {
     const Values defaults = allValues(processor);
-    const std::pair<juce::String, float> changes[] = {
-        { "revType", 3 }, { "efx2Type", kDelay }, { "temperamentPreset", kWerckmeisterIII }, { "velcompPreset", kTrigHigh }
-    };
+    const std::pair<juce::String, float> changes[] = { { "revType", 3 },
+                                                       { "efx2Type", kDelay },
+                                                       { "temperamentPreset", kWerckmeisterIII },
+                                                       { "velcompPreset", kTrigHigh } };
     int allocations = -1;
     // As a host's automation on the audio thread.
     std::thread automation([&] {

@@ -15,10 +15,8 @@ namespace
 class RecordingListener : public GlobalMessages::Listener
 {
 public:
-    RecordingListener(std::vector<std::string>& journal, std::string name)
-        : m_journal(journal), m_name(std::move(name))
-    {
-    }
+    RecordingListener(std::vector<std::string>& journal, std::string name) : m_journal(journal), m_name(std::move(name))
+    {}
 
     void handleGlobalMessage(const GlobalMessages::Message& message) override
     {
@@ -154,8 +152,7 @@ TEST_F(GlobalMessagesTest, ListenerRemovedByAnEarlierListenersCallbackIsSkipped)
         std::vector<std::string>& journal;
         Remover(GlobalMessages& b, GlobalMessages::Listener& v, std::vector<std::string>& j)
             : bus(b), victim(v), journal(j)
-        {
-        }
+        {}
         void handleGlobalMessage(const GlobalMessages::Message&) override
         {
             journal.push_back("remover");

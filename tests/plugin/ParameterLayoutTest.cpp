@@ -16,8 +16,7 @@ class LayoutProcessor : public juce::AudioProcessor
 public:
     LayoutProcessor()
         : parameters(*this, nullptr, ParameterLayout::kStateType, ParameterLayout::createParameterLayout())
-    {
-    }
+    {}
 
     const juce::String getName() const override { return "Layout"; }
     void prepareToPlay(double, int) override {}
@@ -127,10 +126,7 @@ protected:
         return parameter.convertFrom0to1(parameter.getValueForText(text));
     }
 
-    juce::String idAt(int index)
-    {
-        return at(index).getParameterID();
-    }
+    juce::String idAt(int index) { return at(index).getParameterID(); }
 
     LayoutProcessor processor;
 };
@@ -203,8 +199,8 @@ TEST_F(ParameterLayoutTest, EffectParametersFollowTheEffectTable)
             for (int p = 0; p < row.count; ++p, ++index)
             {
                 const cEfxParamInfo& entry = row.params[p];
-                const juce::String id = "EFX" + juce::String(slot) + "type" + juce::String(type)
-                                        + "param" + juce::String(p);
+                const juce::String id =
+                    "EFX" + juce::String(slot) + "type" + juce::String(type) + "param" + juce::String(p);
                 const juce::String name = "EFX" + juce::String(slot + 1) + " " + row.name + ":" + entry.name;
                 auto& parameter = at(index);
                 ASSERT_EQ(parameter.getParameterID(), id);
@@ -238,8 +234,10 @@ TEST_F(ParameterLayoutTest, TemperamentParameters)
         int key;
         const char* name;
     };
-    constexpr Key kKeys[] = { { 0, "Temperament C-2" }, { 13, "Temperament C#-1" },
-                              { 60, "Temperament C3" }, { 70, "Temperament A#3" },
+    constexpr Key kKeys[] = { { 0, "Temperament C-2" },
+                              { 13, "Temperament C#-1" },
+                              { 60, "Temperament C3" },
+                              { 70, "Temperament A#3" },
                               { 127, "Temperament G8" } };
     for (const Key& k : kKeys)
     {

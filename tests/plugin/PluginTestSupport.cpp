@@ -36,8 +36,7 @@ juce::File makeTemporaryFolder(const char* prefix)
 bool decimalSeparatorIsComma()
 {
     const std::lconv* conventions = std::localeconv();
-    return conventions != nullptr && conventions->decimal_point != nullptr
-           && conventions->decimal_point[0] == ',';
+    return conventions != nullptr && conventions->decimal_point != nullptr && conventions->decimal_point[0] == ',';
 }
 } // namespace
 
@@ -53,11 +52,9 @@ ScopedEnvironment::~ScopedEnvironment()
 }
 
 TemporaryHome::TemporaryHome()
-    : m_home(makeTemporaryFolder("q8m_home")),
-      m_homeVariable("HOME", m_home.getFullPathName().toStdString()),
+    : m_home(makeTemporaryFolder("q8m_home")), m_homeVariable("HOME", m_home.getFullPathName().toStdString()),
       m_dataVariable(cPluginPath::kDataFolderVariable, std::nullopt)
-{
-}
+{}
 
 TemporaryHome::~TemporaryHome()
 {
@@ -90,10 +87,8 @@ ScopedCommaLocale::ScopedCommaLocale()
     const juce::File source = m_folder.getChildFile("comma.src");
     source.replaceWithText("LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\n"
                            "grouping 3;3\nEND LC_NUMERIC\n");
-    const juce::String command = "localedef -c -i '" + source.getFullPathName()
-                                 + "' -f ANSI_X3.4-1968 '"
-                                 + m_folder.getChildFile("comma").getFullPathName()
-                                 + "' >/dev/null 2>&1";
+    const juce::String command = "localedef -c -i '" + source.getFullPathName() + "' -f ANSI_X3.4-1968 '" +
+                                 m_folder.getChildFile("comma").getFullPathName() + "' >/dev/null 2>&1";
     const int status = std::system(command.toRawUTF8());
     static_cast<void>(status); // a failed build shows in setlocale below
     m_locPath.emplace("LOCPATH", m_folder.getFullPathName().toStdString());

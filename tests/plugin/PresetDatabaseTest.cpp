@@ -21,8 +21,7 @@ class ErrorMessages
 public:
     ErrorMessages()
         : m_previous(setErrorMessageSink([this](const juce::String& text) { m_texts.push_back(text.toStdString()); }))
-    {
-    }
+    {}
     ~ErrorMessages() { setErrorMessageSink(std::move(m_previous)); }
 
     // The texts so far; the list starts empty again.
@@ -293,8 +292,9 @@ TEST_F(PresetDatabaseTest, LoadingAPresetReadsItsFileAndMakesItCurrent)
     const std::string log = testing::internal::GetCapturedStderr();
     cLog::getInstance()->enableLevel(cLog::kError, false);
     EXPECT_TRUE(errors.take().empty());
-    EXPECT_NE(log.find("Couldn't find preset file " + userFolder().getChildFile("gone.qvb").getFullPathName().toStdString()),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("Couldn't find preset file " + userFolder().getChildFile("gone.qvb").getFullPathName().toStdString()),
+        std::string::npos)
         << log;
 }
 
@@ -386,9 +386,9 @@ TEST_F(PresetDatabaseTest, SavingANewPresetWritesItsFileListsItAndMakesItCurrent
     ASSERT_EQ(database.saveNewPreset(record("Other", "Other.qvb"), *stateWith(33)), 0);
     EXPECT_TRUE(errors.take().empty());
 
-    EXPECT_EQ(namesOf(database), (std::vector<std::string> { "Grand grand.qvb", "Piano piano.qvb",
-                                                             "Piano (user) Piano.qvb", "Piano (user) Piano2.qvb",
-                                                             "Other (user) Other.qvb" }));
+    EXPECT_EQ(namesOf(database),
+              (std::vector<std::string> { "Grand grand.qvb", "Piano piano.qvb", "Piano (user) Piano.qvb",
+                                          "Piano (user) Piano2.qvb", "Other (user) Other.qvb" }));
     const PresetData& saved = database.presets.getReference(2);
     EXPECT_TRUE(saved.creation == before || saved.creation == after) << saved.creation;
     EXPECT_EQ(saved.lastModified, saved.creation);
@@ -398,7 +398,8 @@ TEST_F(PresetDatabaseTest, SavingANewPresetWritesItsFileListsItAndMakesItCurrent
 
     EXPECT_EQ(volumeIn(userFolder().getChildFile("Piano.qvb")), 31);
     EXPECT_EQ(volumeIn(userFolder().getChildFile("Piano2.qvb")), 32);
-    EXPECT_TRUE(bytesOf(userFolder().getChildFile("Other.qvb")).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0) == 0);
+    EXPECT_TRUE(
+        bytesOf(userFolder().getChildFile("Other.qvb")).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0) == 0);
 
     EXPECT_EQ(database.currentPreset.name, "Other");
     EXPECT_EQ(database.currentPreset.filename, "Other.qvb");
@@ -424,8 +425,8 @@ TEST_F(PresetDatabaseTest, OverwritingRefusesFactoryAndUnknownPresetsAndMissingF
     EXPECT_EQ(errors.take(), (std::vector<std::string> {
                                  "Cannot overwrite factory presets",
                                  "Error finding preset to overwrite, try restarting the plugin",
-                                 "Error, file to overwrite does not exist: "
-                                     + userFolder().getChildFile("mine.qvb").getFullPathName().toStdString(),
+                                 "Error, file to overwrite does not exist: " +
+                                     userFolder().getChildFile("mine.qvb").getFullPathName().toStdString(),
                              }));
 
     // Nothing changed, not even in memory.
@@ -526,9 +527,9 @@ TEST_F(PresetDatabaseTest, FileNamesThatCouldLeaveThePresetFolderAreRefused)
         bool plain;
     };
     const Case cases[] = {
-        { "ok.qvb", true },      { "~tilde.qvb", true },    { "a..b.qvb", true },  { "../outside.qvb", false },
-        { absolute, false },     { "sub/x.qvb", false },    { "..\\x.qvb", false }, { "..", false },
-        { ".", false },          { "", false },             { "presets.qvdb", false },
+        { "ok.qvb", true },  { "~tilde.qvb", true }, { "a..b.qvb", true },      { "../outside.qvb", false },
+        { absolute, false }, { "sub/x.qvb", false }, { "..\\x.qvb", false },    { "..", false },
+        { ".", false },      { "", false },          { "presets.qvdb", false },
     };
     std::string entries;
     for (const Case& c : cases)
@@ -587,14 +588,15 @@ TEST_F(PresetDatabaseTest, APresetFolderThatCannotBeWrittenChangesNothing)
     const PresetData current = database.currentPreset;
 
     EXPECT_EQ(database.saveNewPreset(record("Mine", "Mine"), *stateWith(81)), 1);
-    EXPECT_EQ(errors.take(), std::vector<std::string> { "Error while writing preset file "
-                                                         + userFolder().getChildFile("Mine.qvb").getFullPathName().toStdString() });
+    EXPECT_EQ(errors.take(),
+              std::vector<std::string> { "Error while writing preset file " +
+                                         userFolder().getChildFile("Mine.qvb").getFullPathName().toStdString() });
     EXPECT_EQ(database.getPresetCount(), 2);
     EXPECT_EQ(database.currentPreset.id, current.id);
 
     EXPECT_FALSE(database.saveDatabase());
-    EXPECT_EQ(errors.take(), std::vector<std::string> { "Error while writing preset database "
-                                                         + userDatabase().getFullPathName().toStdString() });
+    EXPECT_EQ(errors.take(), std::vector<std::string> { "Error while writing preset database " +
+                                                        userDatabase().getFullPathName().toStdString() });
 }
 
 TEST_F(PresetDatabaseTest, ADatabaseThatCannotBeWrittenUndoesTheSaveOverwriteOrDelete)
@@ -606,8 +608,8 @@ TEST_F(PresetDatabaseTest, ADatabaseThatCannotBeWrittenUndoesTheSaveOverwriteOrD
     const juce::File blocker = install.getHome().getChildFile("blocker");
     writeText(blocker, "a file");
     database.userDatabaseFile = blocker.getChildFile("presets.qvdb");
-    const std::string databaseError = "Error while writing preset database "
-                                      + database.userDatabaseFile.getFullPathName().toStdString();
+    const std::string databaseError =
+        "Error while writing preset database " + database.userDatabaseFile.getFullPathName().toStdString();
     const PresetData current = database.currentPreset;
 
     EXPECT_EQ(database.saveNewPreset(record("Second", "Second"), *stateWith(92)), 1);
@@ -651,12 +653,14 @@ TEST_F(PresetDatabaseTest, AFullDiskLeavesTheOldFilesWhole)
     EXPECT_FALSE(saved);
     EXPECT_EQ(overwritten, 1);
     EXPECT_EQ(added, 1);
-    EXPECT_EQ(errors.take(),
-              (std::vector<std::string> {
-                  "Error while writing preset database " + userDatabase().getFullPathName().toStdString(),
-                  "Error while writing preset file " + userFolder().getChildFile("Mine.qvb").getFullPathName().toStdString(),
-                  "Error while writing preset file " + userFolder().getChildFile("Second.qvb").getFullPathName().toStdString(),
-              }));
+    EXPECT_EQ(
+        errors.take(),
+        (std::vector<std::string> {
+            "Error while writing preset database " + userDatabase().getFullPathName().toStdString(),
+            "Error while writing preset file " + userFolder().getChildFile("Mine.qvb").getFullPathName().toStdString(),
+            "Error while writing preset file " +
+                userFolder().getChildFile("Second.qvb").getFullPathName().toStdString(),
+        }));
     EXPECT_EQ(bytesOf(userDatabase()), databaseBefore);
     EXPECT_EQ(bytesOf(userFolder().getChildFile("Mine.qvb")), presetBefore);
     EXPECT_EQ(database.getPresetCount(), 3);
@@ -666,7 +670,8 @@ TEST_F(PresetDatabaseTest, AFullDiskLeavesTheOldFilesWhole)
 TEST(ErrorMessage, TextsReachTheSinkInPlaceAndTheOldSinkComesBack)
 {
     std::vector<std::string> outer;
-    const ErrorMessageSink before = setErrorMessageSink([&outer](const juce::String& text) { outer.push_back(text.toStdString()); });
+    const ErrorMessageSink before =
+        setErrorMessageSink([&outer](const juce::String& text) { outer.push_back(text.toStdString()); });
     {
         ErrorMessages inner;
         showErrorMessage("inner");

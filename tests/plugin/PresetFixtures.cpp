@@ -45,7 +45,8 @@ std::unique_ptr<juce::XmlElement> makePresetState(const std::map<std::string, fl
         const auto given = unused.find(id);
         juce::XmlElement* entry = state->createNewChildElement("PARAM");
         entry->setAttribute("id", ranged.paramID);
-        entry->setAttribute("value", given != unused.end() ? given->second : ranged.convertFrom0to1(ranged.getDefaultValue()));
+        entry->setAttribute("value",
+                            given != unused.end() ? given->second : ranged.convertFrom0to1(ranged.getDefaultValue()));
         if (given != unused.end())
             unused.erase(given);
     }
@@ -88,8 +89,7 @@ void ProcessorWatcher::audioProcessorChanged(juce::AudioProcessor*, const Change
 
 ErrorMessageLog::ErrorMessageLog()
     : m_previous(setErrorMessageSink([this](const juce::String& text) { m_texts.push_back(text.toStdString()); }))
-{
-}
+{}
 
 ErrorMessageLog::~ErrorMessageLog()
 {

@@ -31,15 +31,17 @@ bool writeFactoryPresets(const TestDataFolder& install, const std::vector<Preset
 bool writeUserPresets(const TestDataFolder& install, const std::vector<PresetFixture>& presets);
 
 // Counts what a processor tells its bus and its host while the counter lives.
-class ProcessorWatcher : public GlobalMessages::Listener, public juce::AudioProcessorListener
+class ProcessorWatcher
+    : public GlobalMessages::Listener
+    , public juce::AudioProcessorListener
 {
 public:
     explicit ProcessorWatcher(AudioPluginAudioProcessor& processor);
     ~ProcessorWatcher() override;
 
-    int programMessages = 0;        // GlobalMessages::programChanged
-    int hostProgramChanges = 0;     // updateHostDisplay marking a program change
-    int hostParameterChanges = 0;   // parameters set notifying the host
+    int programMessages = 0;      // GlobalMessages::programChanged
+    int hostProgramChanges = 0;   // updateHostDisplay marking a program change
+    int hostParameterChanges = 0; // parameters set notifying the host
 
     void handleGlobalMessage(const GlobalMessages::Message& message) override;
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++hostParameterChanges; }

@@ -66,7 +66,8 @@ TEST_F(ProcessorAudioPathTest, BlocksSplitOnlyWhereAnEventLiesAWholeEngineBlockP
         { 512, { 100 }, { "render 0 100", "N", "render 100 412" } },
         { 512, { 200, 200 }, { "render 0 200", "N", "N", "render 200 312" } },
         { 512, { 512 }, { "render 0 512" } },
-        { 1000, { 100, 150, 163, 164, 999 },
+        { 1000,
+          { 100, 150, 163, 164, 999 },
           { "render 0 100", "N", "N", "N", "render 100 64", "N", "render 164 835", "N", "render 999 1" } },
     };
 
@@ -124,7 +125,8 @@ TEST_F(ProcessorAudioPathTest, HostBlockSizeDoesNotChangeASingleSample)
         const juce::AudioBuffer<float> output = render(blockSize);
         int firstDifference = -1;
         for (int i = 0; i < kTotalFrames && firstDifference < 0; ++i)
-            if (output.getSample(0, i) != reference.getSample(0, i) || output.getSample(1, i) != reference.getSample(1, i))
+            if (output.getSample(0, i) != reference.getSample(0, i) ||
+                output.getSample(1, i) != reference.getSample(1, i))
                 firstDifference = i;
         EXPECT_EQ(firstDifference, -1) << "host blocks of " << blockSize << " frames";
     }
@@ -140,22 +142,29 @@ TEST_F(ProcessorAudioPathTest, MidiBecomesEngineEventsOnChannelZero)
     };
     const std::uint8_t sysex[] = { 0xF0, 0x21, 0x01, 0x10, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xF7 };
     const Case cases[] = {
-        { "a key that still sounds is ended first", { noteOn(60), noteOn(60, 90) },
+        { "a key that still sounds is ended first",
+          { noteOn(60), noteOn(60, 90) },
           { "noteOn 60 100", "noteOff 60 64", "noteOn 60 90" } },
-        { "velocity 0 is a note off with velocity 64", { noteOn(61), noteOn(61, 0) },
+        { "velocity 0 is a note off with velocity 64",
+          { noteOn(61), noteOn(61, 0) },
           { "noteOn 61 100", "noteOff 61 64" } },
-        { "a note off keeps its velocity", { noteOn(62), noteOff(62, 30), noteOn(62) },
+        { "a note off keeps its velocity",
+          { noteOn(62), noteOff(62, 30), noteOn(62) },
           { "noteOn 62 100", "noteOff 62 30", "noteOn 62 100" } },
         { "every channel reaches engine channel 0", { noteOn(63, kVelocity, 16) }, { "noteOn 63 100" } },
-        { "pitch wheel centred on 0", { juce::MidiMessage::pitchWheel(1, 0), juce::MidiMessage::pitchWheel(1, 8192),
-                                        juce::MidiMessage::pitchWheel(1, 16383) },
+        { "pitch wheel centred on 0",
+          { juce::MidiMessage::pitchWheel(1, 0), juce::MidiMessage::pitchWheel(1, 8192),
+            juce::MidiMessage::pitchWheel(1, 16383) },
           { "bend -8192", "bend 0", "bend 8191" } },
-        { "pressures", { juce::MidiMessage::aftertouchChange(1, 64, 50), juce::MidiMessage::channelPressureChange(1, 70) },
+        { "pressures",
+          { juce::MidiMessage::aftertouchChange(1, 64, 50), juce::MidiMessage::channelPressureChange(1, 70) },
           { "polyPressure 64 50", "pressure 70" } },
         { "controllers pass", { controller(7, 100), controller(64, 127) }, { "cc 7 100", "cc 64 127" } },
-        { "all notes off forgets the sounding keys", { noteOn(65), controller(123, 0), noteOn(65) },
+        { "all notes off forgets the sounding keys",
+          { noteOn(65), controller(123, 0), noteOn(65) },
           { "noteOn 65 100", "cc 123 0", "noteOn 65 100" } },
-        { "all sound off too", { noteOn(66), controller(120, 0), noteOn(66) },
+        { "all sound off too",
+          { noteOn(66), controller(120, 0), noteOn(66) },
           { "noteOn 66 100", "cc 120 0", "noteOn 66 100" } },
         { "program change and SysEx never reach the engine",
           { juce::MidiMessage::programChange(1, 5), juce::MidiMessage(sysex, sizeof(sysex)),
@@ -202,8 +211,12 @@ TEST_F(ProcessorAudioPathTest, AudioThreadNewsReachTheParametersOnTheMessageThre
 {
     auto processor = makeRunningProcessor(512, false);
     runBlock(*processor, 512,
-             { { 0, controller(10, 0) }, { 0, controller(111, 100) }, { 0, controller(1, 30) },
-               { 0, controller(106, 64) }, { 0, controller(91, 55) }, { 0, controller(7, 20) } });
+             { { 0, controller(10, 0) },
+               { 0, controller(111, 100) },
+               { 0, controller(1, 30) },
+               { 0, controller(106, 64) },
+               { 0, controller(91, 55) },
+               { 0, controller(7, 20) } });
     EXPECT_EQ(getParameter(*processor, "masterPan"), 0.0f) << "not before the message thread runs";
 
     processor->handleAudioThreadMessages();

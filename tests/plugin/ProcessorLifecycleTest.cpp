@@ -18,8 +18,8 @@ using Lines = std::vector<std::string>;
 bool isLoaderSummary(const std::string& line)
 {
     const std::string ending = " !";
-    return line.rfind("INFO Success Loading Font ", 0) == 0 && line.size() > ending.size()
-           && line.compare(line.size() - ending.size(), ending.size(), ending) == 0;
+    return line.rfind("INFO Success Loading Font ", 0) == 0 && line.size() > ending.size() &&
+           line.compare(line.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 // The engine's life as the log tells it.
@@ -27,8 +27,8 @@ Lines lifecycleLines(const Lines& lines)
 {
     Lines kept;
     for (const std::string& line : lines)
-        if (line == "INFO Synth Engine Initialized!" || line == "INFO Synth Engine Term!"
-            || line.rfind("INFO Add font ", 0) == 0 || isLoaderSummary(line))
+        if (line == "INFO Synth Engine Initialized!" || line == "INFO Synth Engine Term!" ||
+            line.rfind("INFO Add font ", 0) == 0 || isLoaderSummary(line))
             kept.push_back(line);
     return kept;
 }
@@ -67,15 +67,18 @@ TEST_F(ProcessorLifecycleTest, EngineIsBuiltOnceAndRebuiltOnlyForAnotherRate)
         std::vector<std::string> expected; // "LOADED" stands for the loader's success line
     };
     const Case cases[] = {
-        { "first prepare at the default rate", { { 48000.0 }, { 0 } },
+        { "first prepare at the default rate",
+          { { 48000.0 }, { 0 } },
           { "LOADED", "INFO Synth Engine Initialized!", added } },
-        { "same rate twice", { { 44100.0 }, { 0 }, { 44100.0 }, { 0 } },
+        { "same rate twice",
+          { { 44100.0 }, { 0 }, { 44100.0 }, { 0 } },
           { "LOADED", "INFO Synth Engine Initialized!", added } },
         { "rate change: torn down, fonts handed over again, not reloaded",
           { { 44100.0 }, { 0 }, { 96000.0 }, { 0 } },
           { "LOADED", "INFO Synth Engine Initialized!", added, "INFO Synth Engine Term!",
             "INFO Synth Engine Initialized!", added } },
-        { "rates equal as 32-bit floats", { { 44100.0 }, { 44100.0 + 1e-9 }, { 0 } },
+        { "rates equal as 32-bit floats",
+          { { 44100.0 }, { 44100.0 + 1e-9 }, { 0 } },
           { "LOADED", "INFO Synth Engine Initialized!", added } },
     };
 
@@ -221,7 +224,8 @@ TEST_F(ProcessorLifecycleTest, ConstructionReportsAMissingPresetFileOnlyInTheLog
     EXPECT_EQ(processor.getNumPrograms(), 1);
     EXPECT_EQ(processor.getProgramName(0), "Gone");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "ERROR Couldn't find preset file " + presets.getChildFile("gone.qvb").getFullPathName().toStdString());
+    EXPECT_EQ(lines[0],
+              "ERROR Couldn't find preset file " + presets.getChildFile("gone.qvb").getFullPathName().toStdString());
     EXPECT_EQ(lines[1], "ERROR Error loading preset Gone");
     EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0) << "no alert";
 }
@@ -230,8 +234,9 @@ TEST_F(ProcessorLifecycleTest, ConstructionLoadsTheFirstPresetIntoTheParameters)
 {
     const juce::File presets = install.getDataFolder().getChildFile("Preset");
     presets.createDirectory();
-    presets.getChildFile("presets.qvdb").replaceWithText(
-        R"({"presets": [{"name": "Warm", "filename": "warm.qvb"}, {"name": "Bright", "filename": "bright.qvb"}]})");
+    presets.getChildFile("presets.qvdb")
+        .replaceWithText(
+            R"({"presets": [{"name": "Warm", "filename": "warm.qvb"}, {"name": "Bright", "filename": "bright.qvb"}]})");
     {
         AudioPluginAudioProcessor source;
         setParameter(source, "soundId", 2.0f);
@@ -260,8 +265,8 @@ TEST_F(ProcessorLifecycleTest, StateRoundTripsAndTheOlderFormIsRead)
     setParameter(processor, "revType", 7.0f);
     juce::MemoryBlock state;
     processor.getStateInformation(state);
-    const std::unique_ptr<juce::XmlElement> xml = juce::AudioProcessor::getXmlFromBinary(state.getData(),
-                                                                                         static_cast<int>(state.getSize()));
+    const std::unique_ptr<juce::XmlElement> xml =
+        juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("data"));
     ASSERT_NE(xml->getChildByName("Q8M_Parameters"), nullptr);
@@ -288,7 +293,10 @@ TEST_F(ProcessorLifecycleTest, StateRoundTripsAndTheOlderFormIsRead)
 class StandaloneProcessorTest : public ProcessorTest
 {
 protected:
-    StandaloneProcessorTest() { juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone); }
+    StandaloneProcessorTest()
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
+    }
     ~StandaloneProcessorTest() override
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
@@ -298,8 +306,8 @@ protected:
     {
         const juce::File file = install.getUserFolder().getChildFile("Setting/settings.xml");
         file.getParentDirectory().createDirectory();
-        file.replaceWithText("<settings version=\"1.0\"><channel value=\"" + juce::String(channel)
-                             + "\"/><updatecheck value=\"1\"/></settings>");
+        file.replaceWithText("<settings version=\"1.0\"><channel value=\"" + juce::String(channel) +
+                             "\"/><updatecheck value=\"1\"/></settings>");
     }
 };
 
@@ -362,7 +370,8 @@ TEST_F(StandaloneProcessorTest, ReceiveChannelChangeSendsAllNotesOffOnceAtTheNex
     EXPECT_EQ(processor.take(), Lines());
 
     // Channel 5 from now on.
-    runBlock(processor, 64, { { 0, juce::MidiMessage::noteOn(3, 60, 1.0f) }, { 1, juce::MidiMessage::noteOn(5, 61, 1.0f) } });
+    runBlock(processor, 64,
+             { { 0, juce::MidiMessage::noteOn(3, 60, 1.0f) }, { 1, juce::MidiMessage::noteOn(5, 61, 1.0f) } });
     EXPECT_EQ(processor.take(), Lines({ "noteOn 61 126" }));
 }
 } // namespace

@@ -107,7 +107,8 @@ TEST(PresetDataXmlTest, RecordIsOneElementWithAttributesInOrderAndTagsAsChildren
     EXPECT_EQ(record.id.toString(), record.id.toString().toLowerCase());
     EXPECT_FALSE(record.id.toString().containsChar('-'));
 
-    EXPECT_EQ(xml->toString(juce::XmlElement::TextFormat().withoutHeader().singleLine()).fromFirstOccurrenceOf("<tags_data", true, false),
+    EXPECT_EQ(xml->toString(juce::XmlElement::TextFormat().withoutHeader().singleLine())
+                  .fromFirstOccurrenceOf("<tags_data", true, false),
               "<tags_data><tag name=\"warm\"/><tag name=\"vintage\"/></tags_data></preset_data>");
 
     PresetData untagged;
@@ -153,7 +154,7 @@ TEST(PresetDataXmlTest, MissingAttributesGiveDefaultsButInstrumentAndTagsStay)
 TEST(PresetDataXmlTest, FavoriteIsTrueForTextsStartingWithOneTOrY)
 {
     const std::pair<const char*, bool> cases[] = {
-        { "yes", true }, { "Yes", true }, { "true", true }, { "T", true }, { "1", true },
+        { "yes", true }, { "Yes", true }, { "true", true },   { "T", true }, { "1", true },
         { "no", false }, { "0", false },  { "false", false }, { "", false }, { "on", false },
     };
     for (const auto& [text, expected] : cases)
@@ -198,8 +199,8 @@ TEST_F(ProcessorStateTest, StateCarriesEveryParameterAndThePresetRecord)
     source.presetDatabase.currentPreset = fullRecord();
 
     const juce::MemoryBlock state = stateOf(source);
-    const std::unique_ptr<juce::XmlElement> xml = juce::AudioProcessor::getXmlFromBinary(state.getData(),
-                                                                                         static_cast<int>(state.getSize()));
+    const std::unique_ptr<juce::XmlElement> xml =
+        juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("data"));
     ASSERT_EQ(xml->getNumChildElements(), 2);

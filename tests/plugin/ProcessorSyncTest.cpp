@@ -82,7 +82,8 @@ TEST_F(ProcessorSyncTest, FirstBlockAfterPrepareSendsTheWholeStateInTableOrder)
     for (int slot = 0; slot < 3; ++slot)
         for (int index = 0; index < 16; ++index)
             if (processor.parameters.getParameter(ParameterLayout::getEfxParameterId(slot, 0, index)) != nullptr)
-                expected.push_back(describeChannelSysex(slot * 200 + 100 + index,
+                expected.push_back(describeChannelSysex(
+                    slot * 200 + 100 + index,
                     static_cast<int>(getParameter(processor, ParameterLayout::getEfxParameterId(slot, 0, index)))));
 
     EXPECT_EQ(block(), expected);

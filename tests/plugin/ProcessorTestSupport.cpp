@@ -134,7 +134,8 @@ juce::AudioBuffer<float> runBlock(juce::AudioProcessor& processor, int numFrames
 void setParameter(juce::AudioProcessor& processor, const juce::String& id, float value)
 {
     for (juce::AudioProcessorParameter* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter); ranged != nullptr && ranged->paramID == id)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+            ranged != nullptr && ranged->paramID == id)
         {
             ranged->setValueNotifyingHost(ranged->convertTo0to1(value));
             return;
@@ -145,7 +146,8 @@ void setParameter(juce::AudioProcessor& processor, const juce::String& id, float
 float getParameter(juce::AudioProcessor& processor, const juce::String& id)
 {
     for (juce::AudioProcessorParameter* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter); ranged != nullptr && ranged->paramID == id)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+            ranged != nullptr && ranged->paramID == id)
             return ranged->convertFrom0to1(ranged->getValue());
     ADD_FAILURE() << "no parameter " << id;
     return 0.0f;

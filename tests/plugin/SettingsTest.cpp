@@ -12,10 +12,7 @@ constexpr int kPlugin = 1;
 class SettingsTest : public testing::Test
 {
 protected:
-    juce::File settingsFile() const
-    {
-        return home.getUserFolder().getChildFile("Setting/settings.xml");
-    }
+    juce::File settingsFile() const { return home.getUserFolder().getChildFile("Setting/settings.xml"); }
 
     void writeSettings(const juce::String& text) const
     {
@@ -26,8 +23,8 @@ protected:
     static juce::String settingsXml(const juce::String& channel, const juce::String& updateCheck)
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings version=\"1.0\">"
-               "<channel value=\"" + channel + "\"/><updatecheck value=\"" + updateCheck
-               + "\"/></settings>\n";
+               "<channel value=\"" +
+               channel + "\"/><updatecheck value=\"" + updateCheck + "\"/></settings>\n";
     }
 
     static cSettings loaded(int mode, int* result = nullptr)
@@ -94,9 +91,8 @@ TEST_F(SettingsTest, ChannelIsReadInTheStandaloneApplicationOnly)
         int expected;
     };
     constexpr Case kCases[] = {
-        { "5", kStandalone, 5 }, { "5", kPlugin, 17 },    { "0", kStandalone, 17 },
-        { "18", kStandalone, 17 }, { "16", kStandalone, 16 }, { "17", kStandalone, 17 },
-        { "x", kStandalone, 17 },
+        { "5", kStandalone, 5 },   { "5", kPlugin, 17 },      { "0", kStandalone, 17 }, { "18", kStandalone, 17 },
+        { "16", kStandalone, 16 }, { "17", kStandalone, 17 }, { "x", kStandalone, 17 },
     };
     for (const Case& c : kCases)
     {
@@ -115,9 +111,12 @@ TEST_F(SettingsTest, UpdateCheckReadsAsABoolean)
         bool expected;
     };
     constexpr Case kCases[] = {
-        { "<updatecheck value=\"false\"/>", false }, { "<updatecheck value=\"0\"/>", false },
-        { "<updatecheck value=\"yes\"/>", true },    { "<updatecheck value=\"True\"/>", true },
-        { "<updatecheck/>", true },                  { "", true },
+        { "<updatecheck value=\"false\"/>", false },
+        { "<updatecheck value=\"0\"/>", false },
+        { "<updatecheck value=\"yes\"/>", true },
+        { "<updatecheck value=\"True\"/>", true },
+        { "<updatecheck/>", true },
+        { "", true },
     };
     for (const Case& c : kCases)
     {

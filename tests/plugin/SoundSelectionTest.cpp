@@ -79,8 +79,9 @@ TEST(SoundSelection, ControlKindNames)
         int kind;
         const char* name;
     };
-    constexpr Case kCases[] = { { 0, "None" },          { 4, "String Resonance" }, { 8, "Cabinet Reso" },
-                                { 19, "Damper Reso" },  { 29, "Mic" },             { 30, "None" },
+    constexpr Case kCases[] = { { 0, "None" },         { 4, "String Resonance" },
+                                { 8, "Cabinet Reso" }, { 19, "Damper Reso" },
+                                { 29, "Mic" },         { 30, "None" },
                                 { -1, "None" } };
     for (const Case& c : kCases)
         EXPECT_STREQ(SoundSelection::getControlKindName(c.kind), c.name) << c.kind;

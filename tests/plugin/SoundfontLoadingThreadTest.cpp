@@ -59,10 +59,7 @@ struct OwnerJournal
 class RecordingOwner : public SoundfontLoadingOwner
 {
 public:
-    explicit RecordingOwner(OwnerJournal& journal)
-        : m_journal(journal)
-    {
-    }
+    explicit RecordingOwner(OwnerJournal& journal) : m_journal(journal) {}
 
     void soundfontLoadingFinished(const std::vector<cXfont*>& fonts) override
     {
@@ -77,8 +74,8 @@ public:
         std::size_t count = 0;
         {
             const std::lock_guard<std::mutex> guard(m_journal.lock);
-            m_journal.progress.push_back({ progress.percent, progress.message.toStdString(),
-                                           juce::MessageManager::existsAndIsCurrentThread() });
+            m_journal.progress.push_back(
+                { progress.percent, progress.message.toStdString(), juce::MessageManager::existsAndIsCurrentThread() });
             count = m_journal.progress.size();
         }
         if (m_journal.onProgress)
@@ -114,11 +111,11 @@ protected:
         std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<soundinfo version=\"1.0\" plugin=\"Q8M Electric Piano\"><soundfontlist>";
         for (const auto& [name, block] : banks)
-            xml += "<soundfont filename=\"" + juce::String(name).replace("&", "&amp;").toStdString()
-                   + "\" block=\"" + std::to_string(block) + "\"/>";
+            xml += "<soundfont filename=\"" + juce::String(name).replace("&", "&amp;").toStdString() + "\" block=\"" +
+                   std::to_string(block) + "\"/>";
         xml += "</soundfontlist><tonelist/></soundinfo>\n";
-        ASSERT_TRUE(ContainerWriter::write(soundFolder().getChildFile("sound_list.qvl"),
-                                           ContainerWriter::bytesOf(xml)));
+        ASSERT_TRUE(
+            ContainerWriter::write(soundFolder().getChildFile("sound_list.qvl"), ContainerWriter::bytesOf(xml)));
     }
 
     // A one-preset bank at (program, bank MSB 0); a container when the name ends in .qvs.
@@ -188,8 +185,10 @@ TEST_F(SoundfontLoadingThreadTest, BackgroundLoadReportsEachBankThenFinishesOnTh
     EXPECT_TRUE(loader.isFinished());
     EXPECT_EQ(m_journal.finishedCalls, 0);
 
-    const std::vector<ProgressStep> expected = { { 25.0f, "a.qvs", false }, { 50.0f, "b.qvs", false },
-                                                 { 75.0f, "c.sf2", false }, { 100.0f, "d.qvs", false },
+    const std::vector<ProgressStep> expected = { { 25.0f, "a.qvs", false },
+                                                 { 50.0f, "b.qvs", false },
+                                                 { 75.0f, "c.sf2", false },
+                                                 { 100.0f, "d.qvs", false },
                                                  { 100.0f, "", false } };
     EXPECT_EQ(m_journal.steps(), expected);
     EXPECT_EQ(loader.getProgress().percent, 100.0f);
@@ -268,9 +267,14 @@ TEST_F(SoundfontLoadingThreadTest, NamesLeadingOutOfTheSoundFolderAreNeverOpened
 {
     // Would load if the name reached it.
     ASSERT_TRUE(dataFolder().getChildFile("outside.qvs").replaceWithText("x"));
-    const Banks banks = { { "/etc/hostname", 0 }, { "../outside.qvs", 0 }, { "sub/../../outside.qvs", 0 },
-                          { "~/outside.qvs", 0 },  { "C:outside.qvs", 0 },  { "..\\outside.qvs", 0 },
-                          { "", 0 },               { "sub/inside.qvs", 0 } };
+    const Banks banks = { { "/etc/hostname", 0 },
+                          { "../outside.qvs", 0 },
+                          { "sub/../../outside.qvs", 0 },
+                          { "~/outside.qvs", 0 },
+                          { "C:outside.qvs", 0 },
+                          { "..\\outside.qvs", 0 },
+                          { "", 0 },
+                          { "sub/inside.qvs", 0 } };
     writeSoundList(banks);
     RecordingOwner owner(m_journal);
     SoundfontLoadingThread loader;

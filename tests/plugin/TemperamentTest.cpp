@@ -14,10 +14,32 @@ using Tuning = cTemperament::Tuning;
 constexpr int kC4 = 60;
 
 constexpr const char* kExpectedNames[cTemperament::kTypeCount] = {
-    "Equal Flat", "Equal Stretch", "Q8M Stretch", "Just Major", "Phytagorean", "Meantone b(-1/4)",
-    "Meantone #(-1/4)", "Salinas", "Werckmeister I (III)", "Werckmeister II (IV)", "Werckmeister III (V)",
-    "Werckmeister IV (VI)", "Young I", "Young II", "Kirnberger I", "Kirnberger II", "Kirnberger III", "Rameau",
-    "Bach (Kellner)", "Silberman (-1/6)", "Silberman (1/6)", "Zarlino", "Vallotti", "USER 1", "USER 2", "USER 3",
+    "Equal Flat",
+    "Equal Stretch",
+    "Q8M Stretch",
+    "Just Major",
+    "Phytagorean",
+    "Meantone b(-1/4)",
+    "Meantone #(-1/4)",
+    "Salinas",
+    "Werckmeister I (III)",
+    "Werckmeister II (IV)",
+    "Werckmeister III (V)",
+    "Werckmeister IV (VI)",
+    "Young I",
+    "Young II",
+    "Kirnberger I",
+    "Kirnberger II",
+    "Kirnberger III",
+    "Rameau",
+    "Bach (Kellner)",
+    "Silberman (-1/6)",
+    "Silberman (1/6)",
+    "Zarlino",
+    "Vallotti",
+    "USER 1",
+    "USER 2",
+    "USER 3",
 };
 
 // Keys 21 (A0) to 108 (C8).
@@ -90,8 +112,8 @@ protected:
 
     static std::string fileWithTunings(const std::string& tunings, const char* type = "normal")
     {
-        return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<temperament type=\"") + type + "\">"
-               + tunings + "</temperament>\n";
+        return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<temperament type=\"") + type + "\">" +
+               tunings + "</temperament>\n";
     }
 
     q8m_test::TemporaryHome home;
@@ -191,9 +213,12 @@ TEST(Temperament, FillScaleTuningOutsideTheScalesGivesZeros)
 
 TEST_F(TemperamentFileTest, UserFilesLieInTheTemperamentFolder)
 {
-    EXPECT_EQ(temperament.getUserFile(23), folder().getChildFile("temperament_user_1.xml").getFullPathName().toStdString());
-    EXPECT_EQ(temperament.getUserFile(24), folder().getChildFile("temperament_user_2.xml").getFullPathName().toStdString());
-    EXPECT_EQ(temperament.getUserFile(25), folder().getChildFile("temperament_user_3.xml").getFullPathName().toStdString());
+    EXPECT_EQ(temperament.getUserFile(23),
+              folder().getChildFile("temperament_user_1.xml").getFullPathName().toStdString());
+    EXPECT_EQ(temperament.getUserFile(24),
+              folder().getChildFile("temperament_user_2.xml").getFullPathName().toStdString());
+    EXPECT_EQ(temperament.getUserFile(25),
+              folder().getChildFile("temperament_user_3.xml").getFullPathName().toStdString());
     for (const int type : { 0, 22, 26 })
         EXPECT_EQ(temperament.getUserFile(type), folder().getChildFile("unknow.xml").getFullPathName().toStdString());
     EXPECT_TRUE(folder().isDirectory());
@@ -244,16 +269,16 @@ TEST_F(TemperamentFileTest, SaveUserWritesOnlyUserTypes)
 
 TEST_F(TemperamentFileTest, OutOfRangeEntriesAreSkippedAndLaterOnesWin)
 {
-    const std::string path = writeFile("t.xml", fileWithTunings(
-        "<tuning key=\"200\" value=\"50\"/>"
-        "<tuning key=\"61\" value=\"20000\"/>"
-        "<tuning key=\"62\" value=\"-10001\"/>"
-        "<tuning key=\"-1\" value=\"5\"/>"
-        "<tuning key=\"60\" value=\"-300\"/>"
-        "<tuning key=\"70\" value=\"10\"/><tuning key=\"70\" value=\"-20\"/>"
-        "<other key=\"71\" value=\"9\"/>"
-        "<tuning value=\"33\"/>"
-        "<tuning key=\"72\"/>"));
+    const std::string path =
+        writeFile("t.xml", fileWithTunings("<tuning key=\"200\" value=\"50\"/>"
+                                           "<tuning key=\"61\" value=\"20000\"/>"
+                                           "<tuning key=\"62\" value=\"-10001\"/>"
+                                           "<tuning key=\"-1\" value=\"5\"/>"
+                                           "<tuning key=\"60\" value=\"-300\"/>"
+                                           "<tuning key=\"70\" value=\"10\"/><tuning key=\"70\" value=\"-20\"/>"
+                                           "<other key=\"71\" value=\"9\"/>"
+                                           "<tuning value=\"33\"/>"
+                                           "<tuning key=\"72\"/>"));
     Tuning out;
     out.fill(99);
     EXPECT_EQ(temperament.loadUserFile(path, out), 0);

@@ -19,9 +19,9 @@ juce::String attribute(const std::string& text)
 } // namespace
 
 TestDataFolder::TestDataFolder()
-    : m_root(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(uniqueTempName("q8m_install"), "", false))
-    , m_data(m_root.getChildFile("data"))
-    , m_home(m_root.getChildFile("home"))
+    : m_root(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                 .getNonexistentChildFile(uniqueTempName("q8m_install"), "", false)),
+      m_data(m_root.getChildFile("data")), m_home(m_root.getChildFile("home"))
 {
     getSoundFolder().createDirectory();
     m_home.createDirectory();
@@ -83,7 +83,7 @@ bool TestDataFolder::writeStandardInstallation()
     const int tone = bank.addSine("Tone", 100);
     bank.addPreset("Test Keys", 0).pluginType(0).addZone(tone);
     bank.addPreset("Test Low", 1).pluginType(0).addZone(tone).rootKey(72);
-    return addBank(kStandardBankName, bank)
-           && writeSoundList({ { "Test Keys", 1, 0, 0, 0 }, { "Test Low", 2, 1, 0, 0 } });
+    return addBank(kStandardBankName, bank) &&
+           writeSoundList({ { "Test Keys", 1, 0, 0, 0 }, { "Test Low", 2, 1, 0, 0 } });
 }
 } // namespace q8m_test

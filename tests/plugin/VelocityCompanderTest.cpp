@@ -36,7 +36,8 @@ TEST(VelocityCompanderTest, MapInterpolatesSixteenWideSegmentsAndClampsToOneAndA
                   test.expected)
             << test.name;
 
-    const cVelocityCompander::VelocityMap trigHigh = cVelocityCompander().makeVelocityMap(cVelocityCompander().getCurve(20));
+    const cVelocityCompander::VelocityMap trigHigh =
+        cVelocityCompander().makeVelocityMap(cVelocityCompander().getCurve(20));
     for (int velocity = 0; velocity <= 80; ++velocity)
         EXPECT_EQ(trigHigh[static_cast<std::size_t>(velocity)], 1) << velocity;
 }
@@ -107,8 +108,7 @@ TEST_F(VelocityCompanderFileTest, ReadingSkipsWhatIsNotAPointAndClampsValues)
     EXPECT_EQ(points, cVelocityCompander::kLinearPoints);
     EXPECT_EQ(load("not xml", points), -1);
     EXPECT_EQ(curves.loadUserFile(folder().getChildFile("missing.xml").getFullPathName().toStdString(), points), -1);
-    EXPECT_EQ(curves.saveUserFile(folder().getChildFile("no/such/folder.xml").getFullPathName().toStdString(),
-                                  points),
+    EXPECT_EQ(curves.saveUserFile(folder().getChildFile("no/such/folder.xml").getFullPathName().toStdString(), points),
               -1);
 }
 } // namespace

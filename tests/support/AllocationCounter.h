@@ -23,27 +23,48 @@ public:
 };
 
 // Every unaligned form, so that each allocation and its release meet in malloc and free.
-#define Q8M_COUNTING_OPERATOR_NEW                                                                              \
-    void* operator new(std::size_t size)                                                                       \
-    {                                                                                                          \
-        if (void* p = AllocationCounter::allocate(size))                                                       \
-            return p;                                                                                          \
-        throw std::bad_alloc();                                                                                \
-    }                                                                                                          \
-    void* operator new[](std::size_t size)                                                                     \
-    {                                                                                                          \
-        if (void* p = AllocationCounter::allocate(size))                                                       \
-            return p;                                                                                          \
-        throw std::bad_alloc();                                                                                \
-    }                                                                                                          \
-    void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocationCounter::allocate(size); } \
-    void* operator new[](std::size_t size, const std::nothrow_t&) noexcept                                    \
-    {                                                                                                          \
-        return AllocationCounter::allocate(size);                                                              \
-    }                                                                                                          \
-    void operator delete(void* p) noexcept { AllocationCounter::release(p); }                                  \
-    void operator delete[](void* p) noexcept { AllocationCounter::release(p); }                                \
-    void operator delete(void* p, std::size_t) noexcept { AllocationCounter::release(p); }                     \
-    void operator delete[](void* p, std::size_t) noexcept { AllocationCounter::release(p); }                   \
-    void operator delete(void* p, const std::nothrow_t&) noexcept { AllocationCounter::release(p); }           \
-    void operator delete[](void* p, const std::nothrow_t&) noexcept { AllocationCounter::release(p); }
+#define Q8M_COUNTING_OPERATOR_NEW                                                                                      \
+    void* operator new(std::size_t size)                                                                               \
+    {                                                                                                                  \
+        if (void* p = AllocationCounter::allocate(size))                                                               \
+            return p;                                                                                                  \
+        throw std::bad_alloc();                                                                                        \
+    }                                                                                                                  \
+    void* operator new[](std::size_t size)                                                                             \
+    {                                                                                                                  \
+        if (void* p = AllocationCounter::allocate(size))                                                               \
+            return p;                                                                                                  \
+        throw std::bad_alloc();                                                                                        \
+    }                                                                                                                  \
+    void* operator new(std::size_t size, const std::nothrow_t&) noexcept                                               \
+    {                                                                                                                  \
+        return AllocationCounter::allocate(size);                                                                      \
+    }                                                                                                                  \
+    void* operator new[](std::size_t size, const std::nothrow_t&) noexcept                                             \
+    {                                                                                                                  \
+        return AllocationCounter::allocate(size);                                                                      \
+    }                                                                                                                  \
+    void operator delete(void* p) noexcept                                                                             \
+    {                                                                                                                  \
+        AllocationCounter::release(p);                                                                                 \
+    }                                                                                                                  \
+    void operator delete[](void* p) noexcept                                                                           \
+    {                                                                                                                  \
+        AllocationCounter::release(p);                                                                                 \
+    }                                                                                                                  \
+    void operator delete(void* p, std::size_t) noexcept                                                                \
+    {                                                                                                                  \
+        AllocationCounter::release(p);                                                                                 \
+    }                                                                                                                  \
+    void operator delete[](void* p, std::size_t) noexcept                                                              \
+    {                                                                                                                  \
+        AllocationCounter::release(p);                                                                                 \
+    }                                                                                                                  \
+    void operator delete(void* p, const std::nothrow_t&) noexcept                                                      \
+    {                                                                                                                  \
+        AllocationCounter::release(p);                                                                                 \
+    }                                                                                                                  \
+    void operator delete[](void* p, const std::nothrow_t&) noexcept                                                    \
+    {                                                                                                                  \
+        AllocationCounter::release(p);                                                                                 \
+    }

@@ -75,10 +75,8 @@ TestBank::Zone& TestBank::Preset::addZone(int sample)
     return m_zones.emplace_back(sample);
 }
 
-TestBank::TestBank(std::string name)
-    : m_name(std::move(name))
-{
-}
+TestBank::TestBank(std::string name) : m_name(std::move(name))
+{}
 
 int TestBank::addSine(const std::string& name, int periodWords, int rootKey)
 {
@@ -139,8 +137,8 @@ bool TestBank::write(const juce::File& file) const
 
 std::unique_ptr<cXfont> TestBank::load(int block) const
 {
-    const juce::File file =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(uniqueTempName("q8m-test-bank"), ".sf2", false);
+    const juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                .getNonexistentChildFile(uniqueTempName("q8m-test-bank"), ".sf2", false);
     if (!write(file))
     {
         ADD_FAILURE() << "cannot write " << file.getFullPathName();
@@ -159,7 +157,8 @@ std::unique_ptr<cXfont> TestBank::load(int block) const
 }
 
 TestBankFile::TestBankFile(const TestBank& bank, const std::string& fileName)
-    : m_folder(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(uniqueTempName("q8m-banks"), "", false))
+    : m_folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getNonexistentChildFile(uniqueTempName("q8m-banks"), "", false))
 {
     m_folder.createDirectory();
     m_file = m_folder.getChildFile(fileName);

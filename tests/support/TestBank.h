@@ -35,10 +35,7 @@ public:
     class Zone
     {
     public:
-        explicit Zone(int sample)
-            : m_sample(sample)
-        {
-        }
+        explicit Zone(int sample) : m_sample(sample) {}
 
         Zone& keys(int low, int high);
         Zone& velocities(int low, int high);
@@ -66,12 +63,7 @@ public:
     class Preset
     {
     public:
-        Preset(std::string name, int program, int bank)
-            : m_name(std::move(name))
-            , m_program(program)
-            , m_bank(bank)
-        {
-        }
+        Preset(std::string name, int program, int bank) : m_name(std::move(name)), m_program(program), m_bank(bank) {}
 
         Preset& pluginType(int type);
         Preset& pluginSubType(int subType);

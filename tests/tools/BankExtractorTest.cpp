@@ -52,7 +52,9 @@ Sf2Writer sourceBank()
     other.addZone().sample(3);
 
     auto& ep = bank.addPreset("Stereo EP", 4, 0);
-    ep.globalZone().generator(sf2::kInitialAttenuation, 20).modulator(sf2::source(7, true), sf2::kInitialAttenuation, 100);
+    ep.globalZone()
+        .generator(sf2::kInitialAttenuation, 20)
+        .modulator(sf2::source(7, true), sf2::kInitialAttenuation, 100);
     ep.addZone().keyRange(0, 120).generator(sf2::kChorusEffectsSend, 200).instrument(stereo.m_index);
     bank.addPreset("Mono Piano", 0, 0).addZone().instrument(mono.m_index);
     bank.addPreset("Other", 6, 0).addZone().instrument(other.m_index);
@@ -189,12 +191,14 @@ struct TypeCase
 
 void PrintTo(const TypeCase& param, std::ostream* os)
 {
-    *os << "type " << param.m_type << ", sub-type " << param.m_subType << ", " << param.m_settings.size() << " settings";
+    *os << "type " << param.m_type << ", sub-type " << param.m_subType << ", " << param.m_settings.size()
+        << " settings";
 }
 
-class BankExtractorTypeTest : public BankExtractorTest, public testing::WithParamInterface<TypeCase>
-{
-};
+class BankExtractorTypeTest
+    : public BankExtractorTest
+    , public testing::WithParamInterface<TypeCase>
+{};
 
 TEST_P(BankExtractorTypeTest, TheCopyCarriesItsInstrumentTypeSubTypeAndSettings)
 {
@@ -223,8 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, BankExtractorTypeTest,
     testing::Values(
         // Electric piano, EP tremolo (its default speed 41) in block A, chorus in block B, control 3 on string resonance.
-        TypeCase { 2, 0, { { 300, 1 }, { 301, 1 }, { 500, 5 }, { 501, 0 }, { 702, 4 } },
-                   { { 0, 1 }, { 1, 1 }, { 100, 41 }, { 200, 5 }, { 201, 0 }, { 400, 0 } }, 4 },
+        TypeCase { 2,
+                   0,
+                   { { 300, 1 }, { 301, 1 }, { 500, 5 }, { 501, 0 }, { 702, 4 } },
+                   { { 0, 1 }, { 1, 1 }, { 100, 41 }, { 200, 5 }, { 201, 0 }, { 400, 0 } },
+                   4 },
         // An explicit parameter overrides the type's default; type 0 leaves the default lists.
         TypeCase { 0, 0, { { 300, 1 }, { 400, 80 } }, { { 0, 1 }, { 100, 80 }, { 101, 33 }, { 200, 0 } }, 0 },
         // Sub-types travel with the type (a pipe organ's manual).

@@ -137,7 +137,7 @@ TEST_F(ContainerPackerTest, SoundListLoadsTheSameFromXmlAndPackedQvl)
         const cSoundInfo::cToneInfo& tone = info->m_tones[0];
         EXPECT_EQ(tone.m_name, "Stage EP");
         EXPECT_EQ(tone.m_pc, 4);
-        EXPECT_EQ(tone.m_effects[2].m_type, 2); // block 9 clamped to 2
+        EXPECT_EQ(tone.m_effects[2].m_type, 2);     // block 9 clamped to 2
         EXPECT_EQ(tone.m_effects[2].m_prm[15], 65); // parameter 99 clamped to 15
     }
 }

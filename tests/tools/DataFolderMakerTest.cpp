@@ -259,7 +259,8 @@ TEST(DataFolderMakerCommandLine, AMissingSourceFailsAndLeavesNoSoundList)
 {
     ToolFolder folder;
     std::string err;
-    EXPECT_EQ(runTool({ "--fluid", pathOf(folder.file("nowhere.sf2")), pathOf(folder.file("data")) }, nullptr, &err), 1);
+    EXPECT_EQ(runTool({ "--fluid", pathOf(folder.file("nowhere.sf2")), pathOf(folder.file("data")) }, nullptr, &err),
+              1);
     EXPECT_NE(err.find("nowhere.sf2"), std::string::npos) << err;
     EXPECT_FALSE(folder.file("data").getChildFile("Sound").getChildFile("sound_list.qvl").exists());
     std::string out;

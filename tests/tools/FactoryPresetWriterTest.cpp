@@ -74,8 +74,10 @@ TEST(FactoryPresetWriter, EachPresetFileIsAParameterStateWithTheGivenValues)
         {
             const juce::XmlElement* parameter = state->getChildElement(i);
             EXPECT_EQ(parameter->getTagName(), "PARAM");
-            EXPECT_EQ(parameter->getStringAttribute("id").toStdString(), preset.m_parameters[static_cast<std::size_t>(i)].first);
-            EXPECT_DOUBLE_EQ(parameter->getDoubleAttribute("value"), preset.m_parameters[static_cast<std::size_t>(i)].second);
+            EXPECT_EQ(parameter->getStringAttribute("id").toStdString(),
+                      preset.m_parameters[static_cast<std::size_t>(i)].first);
+            EXPECT_DOUBLE_EQ(parameter->getDoubleAttribute("value"),
+                             preset.m_parameters[static_cast<std::size_t>(i)].second);
         }
     }
 }

@@ -80,8 +80,7 @@ void expectSameList(const cSoundInfo& expected, const cSoundInfo& actual)
 }
 
 class SoundListWriterRoundTrip : public testing::TestWithParam<const char*>
-{
-};
+{};
 
 TEST_P(SoundListWriterRoundTrip, TheEngineReadsBackEveryBankToneAndEffect)
 {
@@ -96,7 +95,9 @@ TEST_P(SoundListWriterRoundTrip, TheEngineReadsBackEveryBankToneAndEffect)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SoundListWriterRoundTrip, testing::Values("sound_list.qvl", "sound_list.xml"),
-                         [](const auto& info) { return info.index == 0 ? std::string("Container") : std::string("Xml"); });
+                         [](const auto& info) {
+                             return info.index == 0 ? std::string("Container") : std::string("Xml");
+                         });
 
 TEST(SoundListWriter, TheContainerHidesTheXmlAndEffectsAppearOnlyWhereSet)
 {

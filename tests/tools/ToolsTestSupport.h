@@ -16,7 +16,8 @@ class ToolFolder
 {
 public:
     ToolFolder()
-        : m_folder(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(uniqueTempName("q8m-tools"), "", false))
+        : m_folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getNonexistentChildFile(uniqueTempName("q8m-tools"), "", false))
     {
         m_folder.createDirectory();
     }
@@ -105,7 +106,8 @@ inline void expectSameSample(const cXSample& source, const cXSample& copy)
     ASSERT_EQ(from.m_samples24 != nullptr, to.m_samples24 != nullptr);
     if (from.m_samples24 != nullptr)
     {
-        EXPECT_EQ(std::memcmp(from.m_samples24.get() + source.m_start, to.m_samples24.get() + copy.m_start, source.m_end), 0);
+        EXPECT_EQ(
+            std::memcmp(from.m_samples24.get() + source.m_start, to.m_samples24.get() + copy.m_start, source.m_end), 0);
     }
 }
 

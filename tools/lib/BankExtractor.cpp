@@ -83,11 +83,7 @@ std::size_t findOperator(const std::vector<cSfontGenerator>& generators, Range r
 class BankExtractor::Copier
 {
 public:
-    Copier(const cSfontFile& reader, SoundFontWriter& target)
-        : m_reader(reader)
-        , m_target(target)
-    {
-    }
+    Copier(const cSfontFile& reader, SoundFontWriter& target) : m_reader(reader), m_target(target) {}
 
     bool copyPreset(const PresetCopy& copy, std::string& error);
     // Points every copied stereo half at its copied partner; a half whose partner was not
@@ -112,8 +108,8 @@ bool BankExtractor::Copier::copyPreset(const PresetCopy& copy, std::string& erro
     const std::size_t source = findPreset(copy.m_sourceBank, copy.m_sourceProgram);
     if (source == m_reader.m_presetHeaders.size())
     {
-        error = "no preset " + std::to_string(copy.m_sourceBank) + ":" + std::to_string(copy.m_sourceProgram)
-            + " in " + m_reader.m_path;
+        error = "no preset " + std::to_string(copy.m_sourceBank) + ":" + std::to_string(copy.m_sourceProgram) + " in " +
+                m_reader.m_path;
         return false;
     }
 
@@ -149,8 +145,8 @@ bool BankExtractor::Copier::copyPreset(const PresetCopy& copy, std::string& erro
         {
             const cSfontGenerator& generator = generators[i];
             // The copy's own instrument type and settings replace the source's.
-            const bool replaced = global
-                && (generator.m_operator == sf2::kPluginType || generator.m_operator == sf2::kPluginSubType);
+            const bool replaced =
+                global && (generator.m_operator == sf2::kPluginType || generator.m_operator == sf2::kPluginSubType);
             if (generator.m_operator < kFirstSettingOperator && !replaced)
                 zone.generator(generator.m_operator, generator.m_amount);
         }
@@ -216,8 +212,8 @@ int BankExtractor::Copier::instrumentFor(std::size_t source, int tag)
             if (generator.m_operator < kFirstSettingOperator && !replaced)
                 zone.generator(generator.m_operator, generator.m_amount);
         }
-        copyModulators(m_reader.m_instrumentModulators,
-                       modulatorsOf(bags, bag, m_reader.m_instrumentModulators.size()), zone);
+        copyModulators(m_reader.m_instrumentModulators, modulatorsOf(bags, bag, m_reader.m_instrumentModulators.size()),
+                       zone);
         if (!global)
         {
             if (tag != 0)
@@ -254,8 +250,8 @@ int BankExtractor::Copier::sampleFor(std::size_t source)
         sample.m_words.assign(m_reader.m_samples.get() + start, m_reader.m_samples.get() + end);
         if (m_reader.m_samples24 != nullptr && end <= m_reader.m_sample24Count)
             sample.m_low.assign(m_reader.m_samples24.get() + start, m_reader.m_samples24.get() + end);
-        const bool loopInside = start <= header.m_startLoop && header.m_startLoop <= header.m_endLoop
-            && header.m_endLoop <= end;
+        const bool loopInside =
+            start <= header.m_startLoop && header.m_startLoop <= header.m_endLoop && header.m_endLoop <= end;
         sample.m_loopStart = loopInside ? header.m_startLoop - start : 0;
         sample.m_loopEnd = loopInside ? header.m_endLoop - start : end - start;
     }

@@ -20,7 +20,8 @@ enum ExitStatus
 
 bool parsePhase(const std::string& text, std::uint32_t& phase)
 {
-    if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.empty() || text.size() > 4 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     const unsigned long value = std::stoul(text);
     if (value > cFileX::kPhaseMask)
@@ -70,8 +71,8 @@ bool ContainerPacker::packFile(const juce::File& input, const juce::File& output
     // Written beside the target and moved over it, so a failed run leaves no half container.
     juce::TemporaryFile temporary(output);
     const std::string outputPath = output.getFullPathName().toStdString();
-    if (!temporary.getFile().replaceWithData(container.data(), container.size())
-        || !temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.getFile().replaceWithData(container.data(), container.size()) ||
+        !temporary.overwriteTargetFileWithTemporary())
     {
         error = "cannot write " + outputPath;
         return false;

@@ -19,8 +19,7 @@ public:
     static std::vector<std::uint8_t> pack(const std::vector<std::uint8_t>& plain, std::uint32_t phase);
 
     // Reads input and replaces output with its container; false with a message on failure.
-    static bool packFile(const juce::File& input, const juce::File& output, std::uint32_t phase,
-                         std::string& error);
+    static bool packFile(const juce::File& input, const juce::File& output, std::uint32_t phase, std::string& error);
 
     // The q8m-pack command line (arguments without the program name); returns the exit status.
     static int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);

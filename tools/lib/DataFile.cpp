@@ -12,7 +12,8 @@ bool DataFile::replace(const juce::File& file, const void* data, std::size_t siz
     }
     juce::TemporaryFile temporary(file);
     // replaceWithData writes nothing for no bytes; an empty file is still a file.
-    const bool written = size > 0 ? temporary.getFile().replaceWithData(data, size) : temporary.getFile().create().wasOk();
+    const bool written =
+        size > 0 ? temporary.getFile().replaceWithData(data, size) : temporary.getFile().create().wasOk();
     if (!written || !temporary.overwriteTargetFileWithTemporary())
     {
         error = "cannot write " + path;
@@ -27,8 +28,8 @@ bool DataFile::replaceOrPack(const juce::File& file, const std::vector<std::uint
         return replace(file, plain.data(), plain.size(), error);
     if (static_cast<std::int64_t>(plain.size()) > ContainerPacker::kMaxPayloadSize)
     {
-        error = "cannot pack " + file.getFullPathName().toStdString() + ": larger than "
-            + std::to_string(ContainerPacker::kMaxPayloadSize) + " bytes";
+        error = "cannot pack " + file.getFullPathName().toStdString() + ": larger than " +
+                std::to_string(ContainerPacker::kMaxPayloadSize) + " bytes";
         return false;
     }
     const std::vector<std::uint8_t> container = ContainerPacker::pack(plain, 0);

@@ -75,7 +75,7 @@ struct BankSpec
 {
     const char* m_fileName; // a plain name inside the Sound folder
     Source m_source;
-    const char* m_name; // the bank's INAM
+    const char* m_name;  // the bank's INAM
     const char* m_group; // tone group and preset instrument
     int m_pluginType;
     Colour m_colour;
@@ -85,8 +85,10 @@ struct BankSpec
 // Pianos and organs play as the standard model until their own models are built: their
 // banks carry main-tone zones only, which the standard model plays as they are.
 constexpr BankSpec kBanks[] = {
-    { "FluidR3_EPiano.qvs", kFluid, "Q8M Electric Pianos (FluidR3 GM)", "Electric Piano", kPluginTypeElettricPiano, kRed },
-    { "TimGM6mb_EPiano.qvs", kTimGm, "Q8M Electric Pianos (TimGM6mb)", "Electric Piano", kPluginTypeElettricPiano, kRed },
+    { "FluidR3_EPiano.qvs", kFluid, "Q8M Electric Pianos (FluidR3 GM)", "Electric Piano", kPluginTypeElettricPiano,
+      kRed },
+    { "TimGM6mb_EPiano.qvs", kTimGm, "Q8M Electric Pianos (TimGM6mb)", "Electric Piano", kPluginTypeElettricPiano,
+      kRed },
     { "FluidR3_Piano.qvs", kFluid, "Q8M Pianos (FluidR3 GM)", "Piano", kPluginTypeStandard, kWhite },
     { "TimGM6mb_Piano.qvs", kTimGm, "Q8M Pianos (TimGM6mb)", "Piano", kPluginTypeStandard, kWhite },
     { "FluidR3_Organ.qvs", kFluid, "Q8M Organs (FluidR3 GM)", "Organ", kPluginTypeStandard, kBrown },
@@ -223,8 +225,8 @@ bool writeBank(int bank, const BankExtractor& source, const juce::File& soundFol
     SoundFontWriter target;
     target.setName(spec.m_name);
     target.setInfo("ICOP", origin.m_copyright);
-    target.setInfo("ICMT", std::string("Presets copied from ") + origin.m_label + " ("
-                               + source.getSource().getFileName().toStdString() + "). " + origin.m_licence);
+    target.setInfo("ICMT", std::string("Presets copied from ") + origin.m_label + " (" +
+                               source.getSource().getFileName().toStdString() + "). " + origin.m_licence);
     target.setInfo("ISFT", kToolName);
 
     const std::vector<PresetCopy> copies = presetCopiesOf(bank);
@@ -326,8 +328,7 @@ bool checkPresets(const juce::File& presetFolder, std::string& reason)
 class ErrorLog
 {
 public:
-    ErrorLog()
-        : m_wasOn(cLog::getInstance()->isEnabled(cLog::kError))
+    ErrorLog() : m_wasOn(cLog::getInstance()->isEnabled(cLog::kError))
     {
         cLog::getInstance()->enableLevel(cLog::kError, true);
     }
@@ -490,8 +491,8 @@ bool DataFolderMaker::make(const juce::File& folder, const Sources& sources, std
         return false;
     }
 
-    if (!writeBanksOf(kFluid, sources.m_fluid, soundFolder, log, error)
-        || !writeBanksOf(kTimGm, sources.m_timGm, soundFolder, log, error))
+    if (!writeBanksOf(kFluid, sources.m_fluid, soundFolder, log, error) ||
+        !writeBanksOf(kTimGm, sources.m_timGm, soundFolder, log, error))
         return false;
 
     if (!FactoryPresetWriter::write(factoryPresets(), presetFolder, error))

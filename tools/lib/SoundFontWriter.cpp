@@ -174,9 +174,10 @@ SoundFontWriter::Zone& SoundFontWriter::Zone::instrument(int index)
 }
 
 SoundFontWriter::Zone& SoundFontWriter::Zone::modulator(std::uint16_t source, std::uint16_t destination, int amount,
-                                            std::uint16_t amountSource, std::uint16_t transform)
+                                                        std::uint16_t amountSource, std::uint16_t transform)
 {
-    m_modulators.push_back(Modulator { source, destination, static_cast<std::int16_t>(amount), amountSource, transform });
+    m_modulators.push_back(
+        Modulator { source, destination, static_cast<std::int16_t>(amount), amountSource, transform });
     return *this;
 }
 
@@ -320,11 +321,13 @@ SoundFontWriter::Chunk SoundFontWriter::buildRiff() const
     Bytes version;
     append16(version, kVersionMajor);
     append16(version, kVersionMinor);
-    std::vector<Chunk> info = { leaf("ifil", version), leaf("isng", encodeText("EMU8000")), leaf("INAM", encodeText(m_name)) };
+    std::vector<Chunk> info = { leaf("ifil", version), leaf("isng", encodeText("EMU8000")),
+                                leaf("INAM", encodeText(m_name)) };
     for (const auto& [id, text] : m_infos)
         info.push_back(leaf(id, encodeText(text)));
 
-    const bool has24 = std::any_of(m_samples.begin(), m_samples.end(), [](const Sample& s) { return !s.m_low.empty(); });
+    const bool has24 =
+        std::any_of(m_samples.begin(), m_samples.end(), [](const Sample& s) { return !s.m_low.empty(); });
     Bytes words;
     Bytes low;
     for (const Sample& sample : m_samples)
@@ -412,8 +415,8 @@ bool SoundFontWriter::write(const juce::File& file, std::string& error, std::uin
 {
     if (!fitsRecordIndices())
     {
-        error = "cannot write " + file.getFullPathName().toStdString()
-            + ": more than 65535 bags, generators or modulators in one level";
+        error = "cannot write " + file.getFullPathName().toStdString() +
+                ": more than 65535 bags, generators or modulators in one level";
         return false;
     }
     Bytes bytes = build();

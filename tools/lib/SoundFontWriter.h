@@ -85,7 +85,7 @@ enum Operator : std::uint16_t
 // Effect and control operators of a preset's global zone: first operator of each group.
 enum SettingOperator : std::uint16_t
 {
-    kEffectCommonA = 300, // type, switch, level, send level of block A (300..303)
+    kEffectCommonA = 300,    // type, switch, level, send level of block A (300..303)
     kEffectParameterA = 400, // parameters 0..15 of block A (400..415)
     kEffectCommonB = 500,
     kEffectParameterB = 600,
@@ -97,8 +97,8 @@ enum SettingOperator : std::uint16_t
 // A modulator source operator: index 0..127, or MIDI controller index when cc is set.
 constexpr std::uint16_t source(int index, bool cc = false, bool negative = false, bool bipolar = false, int type = 0)
 {
-    return static_cast<std::uint16_t>((type << 10) | (bipolar ? 1 << 9 : 0) | (negative ? 1 << 8 : 0) | (cc ? 1 << 7 : 0)
-                                      | (index & 0x7F));
+    return static_cast<std::uint16_t>((type << 10) | (bipolar ? 1 << 9 : 0) | (negative ? 1 << 8 : 0) |
+                                      (cc ? 1 << 7 : 0) | (index & 0x7F));
 }
 } // namespace sf2
 

@@ -13,8 +13,8 @@ juce::String textOf(const std::string& text)
 
 bool isAllZero(const cSoundInfo::cEfxInfo& effect)
 {
-    return effect.m_type == 0 && effect.m_switch == 0
-        && std::all_of(effect.m_prm.begin(), effect.m_prm.end(), [](std::uint16_t value) { return value == 0; });
+    return effect.m_type == 0 && effect.m_switch == 0 &&
+           std::all_of(effect.m_prm.begin(), effect.m_prm.end(), [](std::uint16_t value) { return value == 0; });
 }
 
 void addEffects(const cSoundInfo::cToneInfo& tone, juce::XmlElement& element)

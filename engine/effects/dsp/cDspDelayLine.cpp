@@ -13,16 +13,15 @@ constexpr float kReadOffset = 2.0f;
 // A read at d samples touches taps up to d + 4 back.
 constexpr std::uint32_t kReadReach = 4;
 
-constexpr float kCrossfadeTime = 0.2f;    // seconds
-constexpr float kLevelRampTime = 0.052f;  // seconds
+constexpr float kCrossfadeTime = 0.2f;   // seconds
+constexpr float kLevelRampTime = 0.052f; // seconds
 constexpr float kFadeArrivedAtB = 0.995f;
 constexpr float kFadeArrivedAtA = 0.005f;
 
 constexpr std::uint32_t kSimpleMask = cDspModDelayLineSimple::kLength - 1;
 } // namespace
 
-cDspDelayLine::cDspDelayLine()
-    : m_buffer(new float[kInitialLength]()), m_length(kInitialLength)
+cDspDelayLine::cDspDelayLine() : m_buffer(new float[kInitialLength]()), m_length(kInitialLength)
 {
     initDspTables();
 }
@@ -121,13 +120,17 @@ cDspDelayLineIntp::cDspDelayLineIntp() = default;
 
 float cDspDelayLineIntp::read()
 {
-    const float y = m_crossfade.mix([this] { return m_line.tap(m_tapA); },
-                                    [this] { return m_line.tap(m_tapB); });
+    const float y = m_crossfade.mix([this] { return m_line.tap(m_tapA); }, [this] { return m_line.tap(m_tapB); });
     switch (m_crossfade.advance())
     {
-    case cDspTapCrossfade::kTakeA: m_tapA = m_newDelay; break;
-    case cDspTapCrossfade::kTakeB: m_tapB = m_newDelay; break;
-    case cDspTapCrossfade::kTakeNone: break;
+    case cDspTapCrossfade::kTakeA:
+        m_tapA = m_newDelay;
+        break;
+    case cDspTapCrossfade::kTakeB:
+        m_tapB = m_newDelay;
+        break;
+    case cDspTapCrossfade::kTakeNone:
+        break;
     }
     return y;
 }
@@ -177,8 +180,8 @@ void cDspModDelayLineIntp::setModulationOn(bool on)
 
 cDspModDelayLineIntp::Tap cDspModDelayLineIntp::requestedTap() const
 {
-    const float longest = static_cast<float>(m_line.getLength() > kReadReach ? m_line.getLength() - kReadReach : 0)
-                        / m_sampleRate;
+    const float longest =
+        static_cast<float>(m_line.getLength() > kReadReach ? m_line.getLength() - kReadReach : 0) / m_sampleRate;
     Tap tap;
     tap.centre = std::clamp(m_centre, 0.0f, longest);
     tap.depth = std::clamp(m_depth * m_modulation, 0.0f, longest - tap.centre);
@@ -198,9 +201,14 @@ void cDspModDelayLineIntp::process(const float* in, float* out)
     const float y = m_crossfade.mix([&] { return readTap(m_tapA, m); }, [&] { return readTap(m_tapB, m); });
     switch (m_crossfade.advance())
     {
-    case cDspTapCrossfade::kTakeA: m_tapA = requestedTap(); break;
-    case cDspTapCrossfade::kTakeB: m_tapB = requestedTap(); break;
-    case cDspTapCrossfade::kTakeNone: break;
+    case cDspTapCrossfade::kTakeA:
+        m_tapA = requestedTap();
+        break;
+    case cDspTapCrossfade::kTakeB:
+        m_tapB = requestedTap();
+        break;
+    case cDspTapCrossfade::kTakeNone:
+        break;
     }
 
     m_line.write(m_feedback.step() * y + x);
@@ -236,12 +244,11 @@ float cDspModDelayLineSimple::process(float x, float modulation)
     m_writeIndex = (m_writeIndex + 1) & kSimpleMask;
 
     // 1 is the sample just written; the read and its neighbour stay inside the buffer.
-    const float d = std::clamp(1.0f + modulation * m_depth * m_sampleRate, 1.0f,
-                               static_cast<float>(kLength - 2));
+    const float d = std::clamp(1.0f + modulation * m_depth * m_sampleRate, 1.0f, static_cast<float>(kLength - 2));
     const auto n = static_cast<std::uint32_t>(d);
     const double t = d - static_cast<float>(n);
-    const double y = (1.0 - t) * m_buffer[(m_writeIndex - n) & kSimpleMask]
-                   + t * m_buffer[(m_writeIndex - n - 1) & kSimpleMask];
+    const double y =
+        (1.0 - t) * m_buffer[(m_writeIndex - n) & kSimpleMask] + t * m_buffer[(m_writeIndex - n - 1) & kSimpleMask];
     return static_cast<float>(y);
 }
 

@@ -10,7 +10,7 @@
 class cDspDelayLine : public cDspBase
 {
 public:
-    static constexpr std::uint32_t kMaxLength = 480000;  // samples
+    static constexpr std::uint32_t kMaxLength = 480000; // samples
 
     cDspDelayLine();
 
@@ -76,9 +76,12 @@ public:
         const float g = getPosition();
         switch (m_state)
         {
-        case kTapA: return readA();
-        case kTapB: return readB();
-        default: return (1.0f - g) * readA() + g * readB();
+        case kTapA:
+            return readA();
+        case kTapB:
+            return readB();
+        default:
+            return (1.0f - g) * readA() + g * readB();
         }
     }
 
@@ -151,8 +154,8 @@ public:
 private:
     struct Tap
     {
-        float centre = 0.0f;  // seconds
-        float depth = 0.0f;   // seconds
+        float centre = 0.0f; // seconds
+        float depth = 0.0f;  // seconds
     };
 
     // The requested centre and depth, kept inside the buffer so the sweep is never cut off.
@@ -162,8 +165,8 @@ private:
     cDspFade m_wet;
     cDspFade m_dry;
     cDspFade m_feedback;
-    float m_centre = 0.0f;  // seconds
-    float m_depth = 0.0f;   // seconds
+    float m_centre = 0.0f; // seconds
+    float m_depth = 0.0f;  // seconds
     float m_modulation = 1.0f;
     Tap m_tapA;
     Tap m_tapB;
@@ -193,7 +196,7 @@ public:
     void reset();
 
 private:
-    float m_depth = 0.0f;  // seconds
+    float m_depth = 0.0f; // seconds
     float m_buffer[kLength] = {};
     std::uint32_t m_writeIndex = 0;
     cDspLfo m_lfo;

@@ -159,15 +159,24 @@ cDspLfoBase* cDspLfo::waveform(int shape)
 {
     switch (shape)
     {
-    case kSaw: return &m_saw;
-    case kTri: return &m_tri;
-    case kSquare: return &m_square;
-    case kSine: return &m_sine;
-    case kFastSine: return &m_fastSine;
-    case kSuperFastSine: return &m_superFastSine;
-    case kNoise: return &m_noise;
-    case kSmoothSine: return &m_smoothSine;
-    default: return nullptr;
+    case kSaw:
+        return &m_saw;
+    case kTri:
+        return &m_tri;
+    case kSquare:
+        return &m_square;
+    case kSine:
+        return &m_sine;
+    case kFastSine:
+        return &m_fastSine;
+    case kSuperFastSine:
+        return &m_superFastSine;
+    case kNoise:
+        return &m_noise;
+    case kSmoothSine:
+        return &m_smoothSine;
+    default:
+        return nullptr;
     }
 }
 

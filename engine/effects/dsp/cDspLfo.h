@@ -10,13 +10,13 @@ class cDspLfoBase : public cDspBase
 public:
     enum Polarity : std::uint32_t
     {
-        kBipolar = 0,  // -1..1
-        kUnipolar = 1  // 0..1
+        kBipolar = 0, // -1..1
+        kUnipolar = 1 // 0..1
     };
 
     virtual void setPolarity(std::uint32_t polarity) = 0;
     virtual void setFrequency(float hz) = 0;
-    virtual void setPhase(float angle) = 0;  // radians
+    virtual void setPhase(float angle) = 0; // radians
     virtual void reset() = 0;
     virtual void process(float* out) = 0;
 

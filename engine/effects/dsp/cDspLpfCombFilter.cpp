@@ -9,10 +9,8 @@ namespace
 constexpr std::uint32_t kInitialSize = 16;
 }
 
-cDspFeedbackDelay::cDspFeedbackDelay()
-    : m_size(kInitialSize), m_buffer(new float[kInitialSize]())
-{
-}
+cDspFeedbackDelay::cDspFeedbackDelay() : m_size(kInitialSize), m_buffer(new float[kInitialSize]())
+{}
 
 void cDspFeedbackDelay::setSize(std::uint32_t samples)
 {

@@ -10,7 +10,7 @@
 class cDspFeedbackDelay : public cDspBase
 {
 public:
-    static constexpr std::uint32_t kMaxSize = 480000;  // samples
+    static constexpr std::uint32_t kMaxSize = 480000; // samples
 
     cDspFeedbackDelay();
 

@@ -4,13 +4,11 @@ namespace
 {
 // Delays in samples at 44100 Hz.
 constexpr float kTuningRate = 44100.0f;
-constexpr std::uint32_t kCombDelays[cDspReverbNetwork::kCombCount] = { 1116, 1188, 1277, 1356,
-                                                                        1422, 1491, 1557, 1617 };
-constexpr float kCombSigns[cDspReverbNetwork::kCombCount] = { 1.0f, -1.0f, 1.0f, -1.0f,
-                                                              1.0f, -1.0f, 1.0f, -1.0f };
+constexpr std::uint32_t kCombDelays[cDspReverbNetwork::kCombCount] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+constexpr float kCombSigns[cDspReverbNetwork::kCombCount] = { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f };
 constexpr std::uint32_t kAllPassDelays[cDspReverbNetwork::kAllPassCount] = { 556, 441, 341, 225 };
 constexpr float kAllPassFeedback = 0.5f;
-constexpr std::uint32_t kStereoSpread = 23;  // samples added on the right side
+constexpr std::uint32_t kStereoSpread = 23; // samples added on the right side
 // Spare samples in every buffer beyond its delay.
 constexpr float kSizeMargin = 10.0f;
 

@@ -9,7 +9,7 @@
 class cDspReverbNetwork : public cDspBase
 {
 public:
-    static constexpr int kSides = 2;  // 0 left, 1 right
+    static constexpr int kSides = 2; // 0 left, 1 right
     static constexpr int kCombCount = 8;
     static constexpr int kAllPassCount = 4;
 

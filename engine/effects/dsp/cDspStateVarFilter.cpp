@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr float kHighestCorner = 0.95f;  // of half the rate
+constexpr float kHighestCorner = 0.95f; // of half the rate
 constexpr float kMinQ = 0.5f;
 constexpr float kMaxQ = 20.0f;
 } // namespace
@@ -25,10 +25,18 @@ void cDspStateVarFilter::setType(std::uint32_t type)
 {
     switch (type)
     {
-    case kLowPass: m_selected = kLowState; break;
-    case kHighPass: m_selected = kHighState; break;
-    case kPeak: m_selected = kPeakState; break;
-    case kNotch: m_selected = kNotchState; break;
+    case kLowPass:
+        m_selected = kLowState;
+        break;
+    case kHighPass:
+        m_selected = kHighState;
+        break;
+    case kPeak:
+        m_selected = kPeakState;
+        break;
+    case kNotch:
+        m_selected = kNotchState;
+        break;
     default:
         type = kBandPass;
         m_selected = kBandState;

@@ -6,15 +6,9 @@
 #include <cstdio>
 
 cEfxPrm::cEfxPrm(int index, int minimum, int maximum, int defaultValue, const char* name, int auxiliary)
-    : m_index(index)
-    , m_minimum(minimum)
-    , m_maximum(maximum)
-    , m_default(defaultValue)
-    , m_name(name)
-    , m_auxiliary(auxiliary)
-    , m_value(defaultValue)
-{
-}
+    : m_index(index), m_minimum(minimum), m_maximum(maximum), m_default(defaultValue), m_name(name),
+      m_auxiliary(auxiliary), m_value(defaultValue)
+{}
 
 int cEfxPrm::clamp(int value) const
 {
@@ -25,10 +19,8 @@ int cEfxPrm::clamp(int value) const
     return value;
 }
 
-cEfx::cEfx()
-    : m_name("EFX")
-{
-}
+cEfx::cEfx() : m_name("EFX")
+{}
 
 cEfx::~cEfx() = default;
 

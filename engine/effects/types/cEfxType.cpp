@@ -41,15 +41,9 @@ cEfxPrmTable equalizerPrms()
 {
     // Frequencies are table steps (entry value + 2), Q values Q-table entries, gains dB.
     static const cEfxPrm rows[] = {
-        { 0, -2, 7, 3, "Low Frequency" },
-        { 1, -12, 12, 0, "Low Gain" },
-        { 2, -2, 7, 3, "High Frequency" },
-        { 3, -12, 12, 0, "High Gain" },
-        { 4, -2, 20, 8, "Mid1 Frequency" },
-        { 5, -12, 12, 0, "Mid1 Gain" },
-        { 6, 0, 6, 3, "Mid1 Q" },
-        { 7, -2, 20, 16, "Mid2 Frequency" },
-        { 8, -12, 12, 0, "Mid2 Gain" },
+        { 0, -2, 7, 3, "Low Frequency" }, { 1, -12, 12, 0, "Low Gain" },       { 2, -2, 7, 3, "High Frequency" },
+        { 3, -12, 12, 0, "High Gain" },   { 4, -2, 20, 8, "Mid1 Frequency" },  { 5, -12, 12, 0, "Mid1 Gain" },
+        { 6, 0, 6, 3, "Mid1 Q" },         { 7, -2, 20, 16, "Mid2 Frequency" }, { 8, -12, 12, 0, "Mid2 Gain" },
         { 9, 0, 6, 3, "Mid2 Q" },
     };
     return tableOf(rows);
@@ -67,12 +61,8 @@ cEfxPrmTable vibratoPrms()
 cEfxPrmTable flangerPrms()
 {
     static const cEfxPrm rows[] = {
-        { 0, 2, 250, 3, "Rate" },
-        { 1, 0, 100, 50, "Intensity" },
-        { 2, -48, 48, 33, "Feedback" },
-        { 3, 0, 100, 50, "Balance" },
-        { 4, 0, 100, 0, "Pre-Delay" },
-        { 5, 0, 18, 9, "Phase" },
+        { 0, 2, 250, 3, "Rate" },     { 1, 0, 100, 50, "Intensity" }, { 2, -48, 48, 33, "Feedback" },
+        { 3, 0, 100, 50, "Balance" }, { 4, 0, 100, 0, "Pre-Delay" },  { 5, 0, 18, 9, "Phase" },
     };
     return tableOf(rows);
 }
@@ -80,12 +70,8 @@ cEfxPrmTable flangerPrms()
 cEfxPrmTable chorusPrms()
 {
     static const cEfxPrm rows[] = {
-        { 0, 2, 250, 12, "Rate" },
-        { 1, 0, 100, 25, "Intensity" },
-        { 2, -48, 48, 0, "Feedback" },
-        { 3, 0, 100, 50, "Balance" },
-        { 4, 0, 100, 7, "Pre-Delay" },
-        { 5, 0, 18, 18, "Phase" },
+        { 0, 2, 250, 12, "Rate" },    { 1, 0, 100, 25, "Intensity" }, { 2, -48, 48, 0, "Feedback" },
+        { 3, 0, 100, 50, "Balance" }, { 4, 0, 100, 7, "Pre-Delay" },  { 5, 0, 18, 18, "Phase" },
     };
     return tableOf(rows);
 }
@@ -104,11 +90,8 @@ cEfxPrmTable phaserPrms()
 cEfxPrmTable reverbPrms()
 {
     static const cEfxPrm rows[] = {
-        { 0, 0, 127, 25, "Reverb Level" },
-        { 1, 0, 127, 51, "Damp" },
-        { 2, 0, 127, 64, "Room Size" },
-        { 3, 0, 127, 127, "Width" },
-        { 4, 0, 100, 0, "Pre-Delay" },
+        { 0, 0, 127, 25, "Reverb Level" }, { 1, 0, 127, 51, "Damp" },     { 2, 0, 127, 64, "Room Size" },
+        { 3, 0, 127, 127, "Width" },       { 4, 0, 100, 0, "Pre-Delay" },
     };
     return tableOf(rows);
 }
@@ -116,11 +99,8 @@ cEfxPrmTable reverbPrms()
 cEfxPrmTable delayPrms()
 {
     static const cEfxPrm rows[] = {
-        { 0, 0, 1000, 500, "Delay L" },
-        { 1, 0, 1000, 500, "Delay R" },
-        { 2, -48, 48, 12, "Feedback" },
-        { 3, 0, 100, 50, "Wet" },
-        { 4, 0, 100, 100, "Dry" },
+        { 0, 0, 1000, 500, "Delay L" }, { 1, 0, 1000, 500, "Delay R" }, { 2, -48, 48, 12, "Feedback" },
+        { 3, 0, 100, 50, "Wet" },       { 4, 0, 100, 100, "Dry" },
     };
     return tableOf(rows);
 }
@@ -128,11 +108,8 @@ cEfxPrmTable delayPrms()
 cEfxPrmTable crossDelayPrms()
 {
     static const cEfxPrm rows[] = {
-        { 0, 0, 1000, 500, "Delay L" },
-        { 1, 0, 1000, 250, "Delay R" },
-        { 2, -48, 48, 12, "Feedback" },
-        { 3, 0, 100, 50, "Wet" },
-        { 4, 0, 100, 100, "Dry" },
+        { 0, 0, 1000, 500, "Delay L" }, { 1, 0, 1000, 250, "Delay R" }, { 2, -48, 48, 12, "Feedback" },
+        { 3, 0, 100, 50, "Wet" },       { 4, 0, 100, 100, "Dry" },
     };
     return tableOf(rows);
 }
@@ -140,15 +117,9 @@ cEfxPrmTable crossDelayPrms()
 cEfxPrmTable tripleTapDelayPrms()
 {
     static const cEfxPrm rows[] = {
-        { 0, 0, 1000, 500, "Delay L" },
-        { 1, 0, 1000, 125, "Delay R" },
-        { 2, 0, 1000, 250, "Delay C" },
-        { 3, -48, 48, 10, "Feedback" },
-        { 4, 0, 100, 50, "Level L" },
-        { 5, 0, 100, 50, "Level R" },
-        { 6, 0, 100, 100, "Level C" },
-        { 7, 0, 100, 75, "Wet" },
-        { 8, 0, 100, 100, "Dry" },
+        { 0, 0, 1000, 500, "Delay L" }, { 1, 0, 1000, 125, "Delay R" }, { 2, 0, 1000, 250, "Delay C" },
+        { 3, -48, 48, 10, "Feedback" }, { 4, 0, 100, 50, "Level L" },   { 5, 0, 100, 50, "Level R" },
+        { 6, 0, 100, 100, "Level C" },  { 7, 0, 100, 75, "Wet" },       { 8, 0, 100, 100, "Dry" },
     };
     return tableOf(rows);
 }
@@ -186,12 +157,8 @@ cEfxPrmTable tremoloPanPrms()
 cEfxPrmTable overdrivePrms()
 {
     static const cEfxPrm rows[] = {
-        { 0, 1, 100, 61, "K-Drive" },
-        { 1, 1, 100, 60, "Tone" },
-        { 2, 0, 100, 100, "Level" },
-        { 3, 0, 7, 3, "Low Frequency" },
-        { 4, -12, 12, 0, "Low Gain" },
-        { 5, 0, 7, 3, "High Frequency" },
+        { 0, 1, 100, 61, "K-Drive" },    { 1, 1, 100, 60, "Tone" },     { 2, 0, 100, 100, "Level" },
+        { 3, 0, 7, 3, "Low Frequency" }, { 4, -12, 12, 0, "Low Gain" }, { 5, 0, 7, 3, "High Frequency" },
         { 6, -12, 12, 0, "High Gain" },
     };
     return tableOf(rows);
@@ -222,12 +189,8 @@ cEfxPrmTable cutFilterPrms()
 {
     // The manual controller (index 99) is accepted by the effect but has no row.
     static const cEfxPrm rows[] = {
-        { 0, 0, 127, 127, "Manual" },
-        { 1, 0, 1, 0, "Slope" },
-        { 2, 0, 3, 0, "Type" },
-        { 3, 1, 100, 5, "Low Freq" },
-        { 4, 1, 100, 25, "High Freq" },
-        { 5, 5, 100, 33, "Low Q" },
+        { 0, 0, 127, 127, "Manual" }, { 1, 0, 1, 0, "Slope" },        { 2, 0, 3, 0, "Type" },
+        { 3, 1, 100, 5, "Low Freq" }, { 4, 1, 100, 25, "High Freq" }, { 5, 5, 100, 33, "Low Q" },
         { 6, 5, 100, 33, "High Q" },
     };
     return tableOf(rows);
@@ -236,12 +199,9 @@ cEfxPrmTable cutFilterPrms()
 cEfxPrmTable compressorPrms()
 {
     static const cEfxPrm rows[] = {
-        { 0, -40, 0, -12, "Threshold" },
-        { 1, 0, 16, 6, "Ratio" },
-        { 2, 0, 10, 0, "Knee Width" },
-        { 3, 0, 250, 10, "Attack Time" },
-        { 4, 0, 1000, 100, "Release Time" },
-        { 5, -24, 24, 0, "Makeup" },
+        { 0, -40, 0, -12, "Threshold" },     { 1, 0, 16, 6, "Ratio" },
+        { 2, 0, 10, 0, "Knee Width" },       { 3, 0, 250, 10, "Attack Time" },
+        { 4, 0, 1000, 100, "Release Time" }, { 5, -24, 24, 0, "Makeup" },
         { 6, 0, 1, 1, "Stereo Link" },
     };
     return tableOf(rows);
@@ -251,17 +211,10 @@ cEfxPrmTable compressorPrms()
 cEfxPrmTable dualChorusPrms()
 {
     static const cEfxPrm rows[] = {
-        { 0, 2, 250, 12, "Rate1" },
-        { 1, 0, 100, 25, "Intensity1" },
-        { 2, -48, 48, 0, "Feedback1" },
-        { 3, 0, 100, 7, "Pre-Delay1" },
-        { 4, 0, 18, 18, "Phase1" },
-        { 5, 2, 250, 12, "Rate2" },
-        { 6, 0, 100, 25, "Intensity2" },
-        { 7, -48, 48, 0, "Feedback2" },
-        { 8, 0, 100, 7, "Pre-Delay2" },
-        { 9, 0, 18, 18, "Phase2" },
-        { 10, 0, 100, 50, "Balance" },
+        { 0, 2, 250, 12, "Rate1" },      { 1, 0, 100, 25, "Intensity1" }, { 2, -48, 48, 0, "Feedback1" },
+        { 3, 0, 100, 7, "Pre-Delay1" },  { 4, 0, 18, 18, "Phase1" },      { 5, 2, 250, 12, "Rate2" },
+        { 6, 0, 100, 25, "Intensity2" }, { 7, -48, 48, 0, "Feedback2" },  { 8, 0, 100, 7, "Pre-Delay2" },
+        { 9, 0, 18, 18, "Phase2" },      { 10, 0, 100, 50, "Balance" },
     };
     return tableOf(rows);
 }
@@ -279,15 +232,9 @@ cEfxPrmTable pedalReverbPrms()
 {
     // Last column: the auxiliary value, which has no reader.
     static const cEfxPrm rows[] = {
-        { 0, 0, 127, 0, "Reverb Level", 25 },
-        { 1, 0, 127, 0, "Damp", 51 },
-        { 2, 0, 127, 0, "Room Size", 64 },
-        { 3, 0, 127, 0, "Width", 127 },
-        { 4, 0, 100, 0, "Pre-Delay", 0 },
-        { 5, 0, 127, 0, "Dry", 127 },
-        { 6, 0, 127, 0, "Gain", 4 },
-        { 7, 0, 127, 12, "HP Frequency", 4 },
-        { 8, 0, 1, 0, "Pedal Switch", 4 },
+        { 0, 0, 127, 0, "Reverb Level", 25 }, { 1, 0, 127, 0, "Damp", 51 },         { 2, 0, 127, 0, "Room Size", 64 },
+        { 3, 0, 127, 0, "Width", 127 },       { 4, 0, 100, 0, "Pre-Delay", 0 },     { 5, 0, 127, 0, "Dry", 127 },
+        { 6, 0, 127, 0, "Gain", 4 },          { 7, 0, 127, 12, "HP Frequency", 4 }, { 8, 0, 1, 0, "Pedal Switch", 4 },
         { 9, 0, 127, 0, "Pedal Level", 4 },
     };
     return tableOf(rows);

@@ -8,11 +8,7 @@ class cCurvePoint
 {
 public:
     cCurvePoint() = default;
-    cCurvePoint(float x, float y)
-        : m_x(x)
-        , m_y(y)
-    {
-    }
+    cCurvePoint(float x, float y) : m_x(x), m_y(y) {}
     virtual ~cCurvePoint() = default;
 
     float m_x = 0.0f;

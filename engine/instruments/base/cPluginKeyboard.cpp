@@ -4,8 +4,7 @@
 #include "CMidiChannel.h"
 
 namespace
-{
-} // namespace
+{} // namespace
 
 cPluginKeyboard::cPluginKeyboard()
 {

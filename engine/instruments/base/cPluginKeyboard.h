@@ -7,11 +7,8 @@ class cPluginKeyboardNote
 {
 public:
     cPluginKeyboardNote(int key, int velocity, int shiftedKey)
-        : m_key(key)
-        , m_velocity(velocity)
-        , m_shiftedKey(shiftedKey)
-    {
-    }
+        : m_key(key), m_velocity(velocity), m_shiftedKey(shiftedKey)
+    {}
     virtual ~cPluginKeyboardNote() = default;
 
     int m_key;

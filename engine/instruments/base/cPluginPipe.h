@@ -11,10 +11,7 @@ class cPluginInterface;
 class cPluginPipeKeyboard : public cPluginKeyboard
 {
 public:
-    explicit cPluginPipeKeyboard(cPluginInterface* plugin)
-        : m_plugin(plugin)
-    {
-    }
+    explicit cPluginPipeKeyboard(cPluginInterface* plugin) : m_plugin(plugin) {}
 
     cPluginInterface* m_plugin; // owned by the pipe
 };

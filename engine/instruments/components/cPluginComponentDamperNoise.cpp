@@ -13,8 +13,9 @@ namespace
 {
 constexpr int kDamperNoiseFunction = 3;
 // Velocity by movement duration (ms): full for 9 ms or less, down to 1 at 250 ms.
-constexpr cCurveCorner kSpeedCurve[] = { { 0.0f, 100.0f }, { 9.0f, 100.0f }, { 20.0f, 77.0f }, { 40.0f, 50.0f },
-    { 250.0f, 1.0f } };
+constexpr cCurveCorner kSpeedCurve[] = {
+    { 0.0f, 100.0f }, { 9.0f, 100.0f }, { 20.0f, 77.0f }, { 40.0f, 50.0f }, { 250.0f, 1.0f }
+};
 // The pedal counts as down above this value and as up at or below the rest value; between
 // the two it is moving.
 constexpr int kDownThreshold = 32;

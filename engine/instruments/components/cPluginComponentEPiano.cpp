@@ -2,10 +2,8 @@
 
 #include "cPluginBase.h"
 
-cPluginComponentEPiano::cPluginComponentEPiano()
-    : cPluginComponentKeyed("EPiano")
-{
-}
+cPluginComponentEPiano::cPluginComponentEPiano() : cPluginComponentKeyed("EPiano")
+{}
 
 void cPluginComponentEPiano::keyOn(int key, int velocity)
 {

@@ -41,11 +41,8 @@ void cPluginAllocatedVoice::releaseVoices() const
     }
 }
 
-cPluginComponentKeyed::cPluginComponentKeyed(const char* name)
-    : m_name(name)
-    , m_spare(kReservedRecords)
-{
-}
+cPluginComponentKeyed::cPluginComponentKeyed(const char* name) : m_name(name), m_spare(kReservedRecords)
+{}
 
 void cPluginComponentKeyed::connect(cPluginBase* plugin)
 {
@@ -84,7 +81,7 @@ int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool on
     for (zone.begin(); !zone.isEnd(); zone.next())
     {
         log->print(cLog::kInfo, "Found Voice: preset %d, instrument %d", zone.m_presetZoneIndex,
-            zone.m_instrumentZoneIndex);
+                   zone.m_instrumentZoneIndex);
         cSynthVoice* voice = plugin->allocateVoice(tag);
         voice->noteOn(key, velocity, zone);
         if (oneShot)
@@ -139,8 +136,8 @@ void cPluginComponentKeyed::keyOffToLatest(int key, int velocity)
     }
 }
 
-cPluginComponentKeyed::cRecordList::iterator cPluginComponentKeyed::keyOffRecord(
-    cRecordList::iterator record, int velocity)
+cPluginComponentKeyed::cRecordList::iterator cPluginComponentKeyed::keyOffRecord(cRecordList::iterator record,
+                                                                                 int velocity)
 {
     const int key = record->m_key;
     const bool marked = isSostenutoMarked(key);
@@ -187,11 +184,12 @@ void cPluginComponentKeyed::checkPolyphonyOnSameNote(int key, int velocity)
         return;
     for (auto record = m_records.begin(); record != m_records.end();)
     {
-        if (record->m_key == key && record->m_state == KeyStateSustained
-            && record->m_velocity <= velocity + kSameNoteVelocityMargin)
+        if (record->m_key == key && record->m_state == KeyStateSustained &&
+            record->m_velocity <= velocity + kSameNoteVelocityMargin)
         {
             cLog::getInstance()->print(cLog::kInfo,
-                "Plugin Component Piano KeyStateOff(checkPolyphonyOnSameNote): %d(%d)", key, kPedalReleaseVelocity);
+                                       "Plugin Component Piano KeyStateOff(checkPolyphonyOnSameNote): %d(%d)", key,
+                                       kPedalReleaseVelocity);
             record = releaseRecord(record);
         }
         else

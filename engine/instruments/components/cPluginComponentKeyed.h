@@ -15,11 +15,7 @@ class cSynthVoice;
 class cPluginVoiceRef
 {
 public:
-    cPluginVoiceRef(cSynthVoice* voice, std::uint32_t serial)
-        : m_voice(voice)
-        , m_serial(serial)
-    {
-    }
+    cPluginVoiceRef(cSynthVoice* voice, std::uint32_t serial) : m_voice(voice), m_serial(serial) {}
 
     // Still playing the note it was started for.
     bool isOwn() const;

@@ -24,4 +24,3 @@ bool cPluginComponentOneShot::isControlOn(int controller) const
     cPluginContainer* container = m_plugin != nullptr ? m_plugin->getContainer() : nullptr;
     return container == nullptr || container->getMidiChannel()->getController(controller) != 0;
 }
-

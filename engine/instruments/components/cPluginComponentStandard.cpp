@@ -1,9 +1,7 @@
 #include "cPluginComponentStandard.h"
 
-cPluginComponentStandard::cPluginComponentStandard()
-    : cPluginComponentKeyed("Standard")
-{
-}
+cPluginComponentStandard::cPluginComponentStandard() : cPluginComponentKeyed("Standard")
+{}
 
 void cPluginComponentStandard::keyOn(int key, int velocity)
 {

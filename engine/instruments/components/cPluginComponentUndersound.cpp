@@ -27,10 +27,8 @@ constexpr std::int64_t kOldAge = 24000;
 constexpr std::int64_t kGoneAge = std::numeric_limits<std::int32_t>::max();
 } // namespace
 
-cPluginComponentUndersound::cPluginComponentUndersound()
-    : m_spare(kReservedRecords)
-{
-}
+cPluginComponentUndersound::cPluginComponentUndersound() : m_spare(kReservedRecords)
+{}
 
 void cPluginComponentUndersound::connect(cPluginBase* plugin)
 {
@@ -80,8 +78,8 @@ bool cPluginComponentUndersound::isNearRecentNote(int key, std::uint32_t time) c
 {
     for (const cUndersoundAllocatedVoice& record : m_records)
     {
-        if (std::abs(key - record.m_key) < kNearKeyDistance
-            && static_cast<std::int32_t>(time - record.m_startTime) < kNearTime)
+        if (std::abs(key - record.m_key) < kNearKeyDistance &&
+            static_cast<std::int32_t>(time - record.m_startTime) < kNearTime)
             return true;
     }
     return false;
@@ -94,7 +92,8 @@ void cPluginComponentUndersound::checkPolyphonyOnSameNote(int key, int velocity)
         if (record->m_key == key && record->m_velocity <= velocity + kSameNoteVelocityMargin)
         {
             cLog::getInstance()->print(cLog::kInfo,
-                "Plugin Component Undersound Voice Off (checkPolyphonyOnSameNote): %d(%d)", key, record->m_velocity);
+                                       "Plugin Component Undersound Voice Off (checkPolyphonyOnSameNote): %d(%d)", key,
+                                       record->m_velocity);
             record = releaseRecord(record);
         }
         else
@@ -139,7 +138,7 @@ void cPluginComponentUndersound::checkPolyphonyMax()
     if (count < kMaxNotes || candidate == m_records.end())
         return;
     log->print(cLog::kInfo, "Plugin Component Undersound Voice Off (CheckPolyphonyMax): %d(%d)", candidate->m_key,
-        candidate->m_velocity);
+               candidate->m_velocity);
     releaseRecord(candidate);
 }
 

@@ -105,10 +105,17 @@ int cFile::seek(std::int32_t offset, int origin)
     int whence = SEEK_SET;
     switch (origin)
     {
-    case kFromStart: whence = SEEK_SET; break;
-    case kFromCurrent: whence = SEEK_CUR; break;
-    case kFromEnd: whence = SEEK_END; break;
-    default: return -1;
+    case kFromStart:
+        whence = SEEK_SET;
+        break;
+    case kFromCurrent:
+        whence = SEEK_CUR;
+        break;
+    case kFromEnd:
+        whence = SEEK_END;
+        break;
+    default:
+        return -1;
     }
     return seekStream(m_stream, offset, whence) == 0 ? 0 : -1;
 }
@@ -140,10 +147,8 @@ std::int32_t cFile::tell()
     return static_cast<std::int32_t>(position);
 }
 
-cFilePathName::cFilePathName(const std::string& path)
-    : m_path(path)
-{
-}
+cFilePathName::cFilePathName(const std::string& path) : m_path(path)
+{}
 
 bool cFilePathName::hasExtension(const std::string& extension) const
 {
@@ -161,10 +166,8 @@ bool cFilePathName::hasExtension(const std::string& extension) const
     return true;
 }
 
-cFileStat::cFileStat(const std::string& path)
-    : m_path(path)
-{
-}
+cFileStat::cFileStat(const std::string& path) : m_path(path)
+{}
 
 std::uint32_t cFileStat::getSize() const
 {

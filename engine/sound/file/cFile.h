@@ -8,16 +8,16 @@
 // Four characters as they stand in a file, read as one little-endian 32-bit number.
 constexpr std::uint32_t fourCC(const char (&text)[5])
 {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(text[0]))
-        | static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 8
-        | static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 16
-        | static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])) << 24;
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])) << 24;
 }
 
 inline std::uint32_t readLittleEndian32(const std::uint8_t* bytes)
 {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8
-        | static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
 inline void writeLittleEndian32(std::uint8_t* bytes, std::uint32_t value)

@@ -30,7 +30,7 @@ constexpr std::int64_t kMaxPosition = std::numeric_limits<std::int32_t>::max();
 
 void cFileXHeader::decode(const std::uint8_t* bytes)
 {
-    std::uint32_t* fields[] = { &m_magic, &m_version, &m_headerSize, &m_sectionCount,
+    std::uint32_t* fields[] = { &m_magic,      &m_version,       &m_headerSize,  &m_sectionCount,
                                 &m_sectionTag, &m_payloadOffset, &m_payloadSize, &m_phase };
     for (std::uint32_t* field : fields)
     {
@@ -41,9 +41,8 @@ void cFileXHeader::decode(const std::uint8_t* bytes)
 
 void cFileXHeader::encode(std::uint8_t* bytes) const
 {
-    const std::uint32_t fields[] = { m_magic, m_version, m_headerSize,
-                                     m_sectionCount, m_sectionTag, m_payloadOffset, m_payloadSize,
-                                     m_phase };
+    const std::uint32_t fields[] = { m_magic,      m_version,       m_headerSize,  m_sectionCount,
+                                     m_sectionTag, m_payloadOffset, m_payloadSize, m_phase };
     for (std::uint32_t field : fields)
     {
         writeLittleEndian32(bytes, field);
@@ -82,8 +81,8 @@ int cFileX::open()
         fault = "Wrong section number!!!";
     else if (header.m_sectionTag != cFileXHeader::kSectionTag)
         fault = "Unsupported section TAG!!!";
-    else if (static_cast<std::uint64_t>(header.m_payloadOffset) + header.m_payloadSize
-             > static_cast<std::uint64_t>(cFile::getSize()))
+    else if (static_cast<std::uint64_t>(header.m_payloadOffset) + header.m_payloadSize >
+             static_cast<std::uint64_t>(cFile::getSize()))
         fault = "Payload out of file size!!!";
     if (fault != nullptr)
     {
@@ -126,7 +125,9 @@ int cFileX::seek(std::int32_t offset, int origin)
     std::int64_t base = 0;
     switch (origin)
     {
-    case kFromStart: base = 0; break;
+    case kFromStart:
+        base = 0;
+        break;
     case kFromCurrent:
     {
         const std::int32_t position = tell();
@@ -135,8 +136,11 @@ int cFileX::seek(std::int32_t offset, int origin)
         base = position;
         break;
     }
-    case kFromEnd: base = m_payloadSize; break;
-    default: return -1;
+    case kFromEnd:
+        base = m_payloadSize;
+        break;
+    default:
+        return -1;
     }
     const std::int64_t target = base + offset;
     if (target < 0)
@@ -157,8 +161,7 @@ std::size_t cFileX::read(void* buffer, std::size_t itemSize, std::size_t itemCou
 
     const std::size_t items = cFile::read(buffer, itemSize, itemCount);
     // The requested amount is descrambled; bytes past a short read carry no meaning.
-    scramble(static_cast<std::uint8_t*>(buffer), itemSize * itemCount,
-             static_cast<std::uint32_t>(position) + m_phase);
+    scramble(static_cast<std::uint8_t*>(buffer), itemSize * itemCount, static_cast<std::uint32_t>(position) + m_phase);
     return items;
 }
 

@@ -29,7 +29,8 @@ int fail(const char* text)
 int cRiffChunk::readHeader(cFileBase* file, std::int64_t offset)
 {
     m_file = file;
-    if (offset < 0 || offset > kMaxPosition || file->seek(static_cast<std::int32_t>(offset), cFileBase::kFromStart) != 0)
+    if (offset < 0 || offset > kMaxPosition ||
+        file->seek(static_cast<std::int32_t>(offset), cFileBase::kFromStart) != 0)
         return fail("Failed to seek");
     if (!readWord(file, m_id))
         return fail("Failed to fread (ID)");
@@ -53,8 +54,8 @@ int cRiffChunk::readHeader(cFileBase* file, std::int64_t offset)
 
 int cRiffChunk::readData(void* buffer, std::uint32_t length) const
 {
-    if (m_file == nullptr || m_position > kMaxPosition
-        || m_file->seek(static_cast<std::int32_t>(m_position), cFileBase::kFromStart) != 0)
+    if (m_file == nullptr || m_position > kMaxPosition ||
+        m_file->seek(static_cast<std::int32_t>(m_position), cFileBase::kFromStart) != 0)
         return fail("Failed to seek");
     const std::uint32_t count = std::min(length, m_size);
     if (m_file->read(buffer, count, 1) != 1)
@@ -113,8 +114,8 @@ int cRiffFile::walk(std::int64_t offset, std::int64_t length)
     while (remaining >= 1)
     {
         cRiffChunk chunk;
-        const bool goOn = chunk.readHeader(m_file, offset) == 0 ? m_delegate->onChunk(chunk, m_stack)
-                                                                : m_delegate->onError();
+        const bool goOn =
+            chunk.readHeader(m_file, offset) == 0 ? m_delegate->onChunk(chunk, m_stack) : m_delegate->onError();
         if (!goOn)
             return -1;
 

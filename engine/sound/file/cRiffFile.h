@@ -23,7 +23,7 @@ public:
     bool isList() const { return m_id == kRiff || m_id == kList; }
 
     std::uint32_t m_id = kNone;
-    std::uint32_t m_size = 0; // data size; a list's 4-byte type counts into it
+    std::uint32_t m_size = 0;     // data size; a list's 4-byte type counts into it
     std::uint32_t m_position = 0; // of the data, just after the header
     std::uint32_t m_listType = kNone;
     cFileBase* m_file = nullptr; // not owned
@@ -72,7 +72,7 @@ public:
 private:
     int walkList(const cRiffChunk& chunk, std::int64_t next);
 
-    cFileBase* m_file = nullptr; // not owned
+    cFileBase* m_file = nullptr;             // not owned
     cRiffFileDelegate* m_delegate = nullptr; // not owned
     cRiffChunkStack m_stack;
 };

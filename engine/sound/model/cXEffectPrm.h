@@ -9,11 +9,7 @@ class cXEffectPrm
 {
 public:
     cXEffectPrm() = default;
-    cXEffectPrm(int id, int value)
-        : m_id(id)
-        , m_value(value)
-    {
-    }
+    cXEffectPrm(int id, int value) : m_id(id), m_value(value) {}
 
     int m_id = 1000; // no effect id
     int m_value = 0;

@@ -79,17 +79,11 @@ std::int32_t cXGeneratorInfo::getDefault(std::uint32_t id)
     return id < kXGeneratorCount ? kGeneratorTable[id].m_default : 0;
 }
 
-cXGenerator::cXGenerator(std::uint32_t id)
-    : m_id(id)
-    , m_value(cXGeneratorInfo::getDefault(id))
-{
-}
+cXGenerator::cXGenerator(std::uint32_t id) : m_id(id), m_value(cXGeneratorInfo::getDefault(id))
+{}
 
-cXGenerator::cXGenerator(std::uint32_t id, std::int32_t value)
-    : m_id(id)
-    , m_value(value)
-{
-}
+cXGenerator::cXGenerator(std::uint32_t id, std::int32_t value) : m_id(id), m_value(value)
+{}
 
 cXGenerator cXGeneratorList::get(std::uint32_t id) const
 {

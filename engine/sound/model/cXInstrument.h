@@ -23,8 +23,5 @@ public:
 class cXInstrumentList : public cXOwningList<cXInstrument>
 {
 public:
-    cXInstrumentList()
-        : cXOwningList("Wrong Instrument Index!!!")
-    {
-    }
+    cXInstrumentList() : cXOwningList("Wrong Instrument Index!!!") {}
 };

@@ -100,9 +100,8 @@ std::array<std::int32_t, 10> orderOf(const cXModulatorKey& key)
     auto s = [](std::uint32_t v) { return static_cast<std::int32_t>(v); };
     const cXModulatorSource& a = key.m_amountSource;
     const cXModulatorSource& p = key.m_primary;
-    return { s(key.m_destination), s(key.m_transform),
-             s(a.m_index), s(a.m_negative), s(a.m_bipolar), s(a.m_type),
-             s(p.m_index), s(p.m_negative), s(p.m_bipolar), s(p.m_type) };
+    return { s(key.m_destination), s(key.m_transform), s(a.m_index),    s(a.m_negative), s(a.m_bipolar),
+             s(a.m_type),          s(p.m_index),       s(p.m_negative), s(p.m_bipolar),  s(p.m_type) };
 }
 
 // Curve source: (type, polarity, direction); transform 0; as in the SoundFont defaults.
@@ -113,8 +112,8 @@ constexpr std::uint32_t kBipolar = 1;
 constexpr std::uint32_t kPositive = 0;
 constexpr std::uint32_t kNegative = 1;
 
-const cXModulator kComponentSourceModulator(cXModulatorSource(kConcave, kUnipolar, kNegative, 20),
-                                            cXModulatorSource(), 960, 0, 10);
+const cXModulator kComponentSourceModulator(cXModulatorSource(kConcave, kUnipolar, kNegative, 20), cXModulatorSource(),
+                                            960, 0, 10);
 
 cXModulatorList buildDefaultList()
 {
@@ -154,10 +153,7 @@ cXModulatorSource::cXModulatorSource()
 
 cXModulatorSource::cXModulatorSource(std::uint32_t type, std::uint32_t bipolar, std::uint32_t negative,
                                      std::uint32_t index)
-    : m_type(type)
-    , m_bipolar(bipolar)
-    , m_negative(negative)
-    , m_index(index)
+    : m_type(type), m_bipolar(bipolar), m_negative(negative), m_index(index)
 {
     curveTables();
 }
@@ -175,23 +171,40 @@ float cXModulatorSource::getValue(cXModulatorSourceGet& getter) const
     // Concave, convex and switch curves read x on the 0..127 scale whatever the range.
     switch (m_type * 4 + m_bipolar * 2 + m_negative)
     {
-    case 0: return x / r;
-    case 1: return 1.0f - x / r;
-    case 2: return 2.0f * x / r - 1.0f;
-    case 3: return 1.0f - 2.0f * x / r;
-    case 4: return lookUp(curves.concave, x);
-    case 5: return lookUp(curves.concave, 127.0f - x);
-    case 6: return bipolar(curves.concave, x, 1.0f);
-    case 7: return bipolar(curves.concave, x, -1.0f);
-    case 8: return lookUp(curves.convex, x);
-    case 9: return lookUp(curves.convex, 127.0f - x);
-    case 10: return bipolar(curves.convex, x, 1.0f);
-    case 11: return bipolar(curves.convex, x, -1.0f);
-    case 12: return x >= 64.0f ? 1.0f : 0.0f;
-    case 13: return x >= 64.0f ? 0.0f : 1.0f;
-    case 14: return x >= 64.0f ? 1.0f : -1.0f;
-    case 15: return x >= 64.0f ? -1.0f : 1.0f;
-    default: return 0.0f; // unknown curve type: the modulator contributes nothing
+    case 0:
+        return x / r;
+    case 1:
+        return 1.0f - x / r;
+    case 2:
+        return 2.0f * x / r - 1.0f;
+    case 3:
+        return 1.0f - 2.0f * x / r;
+    case 4:
+        return lookUp(curves.concave, x);
+    case 5:
+        return lookUp(curves.concave, 127.0f - x);
+    case 6:
+        return bipolar(curves.concave, x, 1.0f);
+    case 7:
+        return bipolar(curves.concave, x, -1.0f);
+    case 8:
+        return lookUp(curves.convex, x);
+    case 9:
+        return lookUp(curves.convex, 127.0f - x);
+    case 10:
+        return bipolar(curves.convex, x, 1.0f);
+    case 11:
+        return bipolar(curves.convex, x, -1.0f);
+    case 12:
+        return x >= 64.0f ? 1.0f : 0.0f;
+    case 13:
+        return x >= 64.0f ? 0.0f : 1.0f;
+    case 14:
+        return x >= 64.0f ? 1.0f : -1.0f;
+    case 15:
+        return x >= 64.0f ? -1.0f : 1.0f;
+    default:
+        return 0.0f; // unknown curve type: the modulator contributes nothing
     }
 }
 
@@ -212,12 +225,8 @@ bool cXModulatorSource::isNoteOn() const
 
 cXModulatorKey::cXModulatorKey(const cXModulatorSource& primary, const cXModulatorSource& amountSource,
                                std::uint32_t transform, std::uint32_t destination)
-    : m_primary(primary)
-    , m_amountSource(amountSource)
-    , m_transform(transform)
-    , m_destination(destination)
-{
-}
+    : m_primary(primary), m_amountSource(amountSource), m_transform(transform), m_destination(destination)
+{}
 
 bool cXModulatorKey::isNoteOn() const
 {
@@ -243,18 +252,13 @@ bool cXModulatorKey::operator<(const cXModulatorKey& other) const
     return orderOf(*this) < orderOf(other);
 }
 
-cXModulator::cXModulator(const cXModulatorSource& primary, const cXModulatorSource& amountSource,
-                         std::int16_t amount, std::uint32_t transform, std::uint32_t destination)
-    : m_key(primary, amountSource, transform, destination)
-    , m_amount(amount)
-{
-}
+cXModulator::cXModulator(const cXModulatorSource& primary, const cXModulatorSource& amountSource, std::int16_t amount,
+                         std::uint32_t transform, std::uint32_t destination)
+    : m_key(primary, amountSource, transform, destination), m_amount(amount)
+{}
 
-cXModulator::cXModulator(const cXModulatorKey& key, std::int16_t amount)
-    : m_key(key)
-    , m_amount(amount)
-{
-}
+cXModulator::cXModulator(const cXModulatorKey& key, std::int16_t amount) : m_key(key), m_amount(amount)
+{}
 
 template <typename Modulators>
 auto cXModulatorList::lowerBound(Modulators& modulators, const cXModulatorKey& key)
@@ -309,9 +313,9 @@ void cXModulatorList::modulateIf(cXGenerator& generator, cXModulatorSourceGet& g
 {
     // Keys order by destination first (as signed numbers), so the generator's modulators sit together.
     const std::int32_t id = static_cast<std::int32_t>(generator.m_id);
-    auto it = std::lower_bound(m_modulators.begin(), m_modulators.end(), id,
-                               [](const cXModulator& m, std::int32_t d)
-                               { return static_cast<std::int32_t>(m.m_key.m_destination) < d; });
+    auto it = std::lower_bound(m_modulators.begin(), m_modulators.end(), id, [](const cXModulator& m, std::int32_t d) {
+        return static_cast<std::int32_t>(m.m_key.m_destination) < d;
+    });
     for (; it != m_modulators.end() && it->m_key.m_destination == generator.m_id; ++it)
     {
         if (!filter(*it))

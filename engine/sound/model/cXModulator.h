@@ -53,8 +53,8 @@ class cXModulatorKey
 {
 public:
     cXModulatorKey() = default;
-    cXModulatorKey(const cXModulatorSource& primary, const cXModulatorSource& amountSource,
-                   std::uint32_t transform, std::uint32_t destination);
+    cXModulatorKey(const cXModulatorSource& primary, const cXModulatorSource& amountSource, std::uint32_t transform,
+                   std::uint32_t destination);
 
     bool isNoteOn() const;
     // The contribution amount-source value x (amount x primary value) to the destination id,
@@ -69,7 +69,7 @@ public:
 
     cXModulatorSource m_primary;
     cXModulatorSource m_amountSource;
-    std::uint32_t m_transform = 0; // kept for identity, not applied
+    std::uint32_t m_transform = 0;   // kept for identity, not applied
     std::uint32_t m_destination = 0; // generator id; 0 none
 };
 

@@ -11,10 +11,7 @@ template <typename T>
 class cXOwningList
 {
 public:
-    explicit cXOwningList(const char* indexError)
-        : m_indexError(indexError)
-    {
-    }
+    explicit cXOwningList(const char* indexError) : m_indexError(indexError) {}
     virtual ~cXOwningList() = default;
 
     cXOwningList(const cXOwningList&) = delete;

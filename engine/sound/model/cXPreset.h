@@ -39,10 +39,7 @@ private:
 class cXPresetList : public cXOwningList<cXPreset>
 {
 public:
-    cXPresetList()
-        : cXOwningList("Wrong Preset Index!!!")
-    {
-    }
+    cXPresetList() : cXOwningList("Wrong Preset Index!!!") {}
 
     // The first preset, in list order, at this program address; null when none.
     cXPreset* find(const cXProgram& program) const;

@@ -9,16 +9,12 @@ class cXProgram
 public:
     cXProgram() = default;
     cXProgram(std::uint16_t programNumber, std::uint16_t bankMsb, std::uint16_t bankLsb)
-        : m_programNumber(programNumber)
-        , m_bankMsb(bankMsb)
-        , m_bankLsb(bankLsb)
-    {
-    }
+        : m_programNumber(programNumber), m_bankMsb(bankMsb), m_bankLsb(bankLsb)
+    {}
 
     bool operator==(const cXProgram& other) const
     {
-        return m_programNumber == other.m_programNumber && m_bankMsb == other.m_bankMsb
-            && m_bankLsb == other.m_bankLsb;
+        return m_programNumber == other.m_programNumber && m_bankMsb == other.m_bankMsb && m_bankLsb == other.m_bankLsb;
     }
     bool operator!=(const cXProgram& other) const { return !(*this == other); }
 

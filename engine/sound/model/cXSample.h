@@ -30,13 +30,13 @@ public:
     cXSample() = default;
     virtual ~cXSample() = default;
 
-    std::string m_name; // at most 20 characters
+    std::string m_name;        // at most 20 characters
     std::uint32_t m_start = 0; // index of the first word in the font's sample data
     std::uint32_t m_end = 0;
     std::uint32_t m_loopStart = 0;
     std::uint32_t m_loopEnd = 0;
-    std::uint32_t m_sampleRate = 0; // Hz
-    std::uint8_t m_rootKey = 0; // the key of the recorded pitch
+    std::uint32_t m_sampleRate = 0;    // Hz
+    std::uint8_t m_rootKey = 0;        // the key of the recorded pitch
     std::int8_t m_pitchCorrection = 0; // cents
     std::uint16_t m_sampleLink = 0;
     std::uint16_t m_sampleType = 0;
@@ -46,8 +46,5 @@ public:
 class cXSampleList : public cXOwningList<cXSample>
 {
 public:
-    cXSampleList()
-        : cXOwningList("Wrong Sample Index!!!")
-    {
-    }
+    cXSampleList() : cXOwningList("Wrong Sample Index!!!") {}
 };

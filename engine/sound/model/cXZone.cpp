@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-cXInstrumentZoneList::cXInstrumentZoneList()
-    : cXOwningList("Wrong Instrument Index!!!")
+cXInstrumentZoneList::cXInstrumentZoneList() : cXOwningList("Wrong Instrument Index!!!")
 {
     std::fill(std::begin(m_firstZone), std::end(m_firstZone), kNoZone);
 }

@@ -37,7 +37,11 @@ public:
     int m_component = 0;
 };
 
-class cXInstrumentZone : public cXZone, public cXComponent, public cXGeneratorList, public cXModulatorList
+class cXInstrumentZone
+    : public cXZone
+    , public cXComponent
+    , public cXGeneratorList
+    , public cXModulatorList
 {
 public:
     using cXGeneratorList::add;
@@ -50,7 +54,10 @@ public:
     cXSample* m_sample = nullptr; // not owned; null when the zone names none
 };
 
-class cXPresetZone : public cXZone, public cXGeneratorList, public cXModulatorList
+class cXPresetZone
+    : public cXZone
+    , public cXGeneratorList
+    , public cXModulatorList
 {
 public:
     using cXGeneratorList::add;
@@ -66,10 +73,7 @@ public:
 class cXPresetZoneList : public cXOwningList<cXPresetZone>
 {
 public:
-    cXPresetZoneList()
-        : cXOwningList("Wrong Instrument Index!!!")
-    {
-    }
+    cXPresetZoneList() : cXOwningList("Wrong Instrument Index!!!") {}
 };
 
 // An instrument's zones. Once finalised (at most 256 zones), they are sorted by lower key and
@@ -95,6 +99,6 @@ public:
     int getFirstZone(int key) const;
 
     bool m_sorted = false;
-    std::uint8_t m_firstZone[kIndexedKeyCount]; // valid while m_sorted
+    std::uint8_t m_firstZone[kIndexedKeyCount];       // valid while m_sorted
     bool m_hasComponent[cXComponent::kTagCount] = {}; // kept by clear
 };

@@ -53,12 +53,8 @@ void cXVoiceZone::setName(const char* name)
 }
 
 cXZoneIterator::cXZoneIterator(const cXPreset* preset, int key, int velocity, int component)
-    : m_preset(preset)
-    , m_key(key)
-    , m_velocity(velocity)
-    , m_component(component)
-{
-}
+    : m_preset(preset), m_key(key), m_velocity(velocity), m_component(component)
+{}
 
 void cXZoneIterator::begin()
 {
@@ -74,8 +70,8 @@ bool cXZoneIterator::find(int presetZoneIndex, int instrumentZoneIndex)
         for (int p = start; p < presetZones.getCount(); ++p)
         {
             const cXPresetZone* presetZone = presetZones.get(p);
-            if (!presetZone->containsKey(m_key) || !presetZone->containsVelocity(m_velocity)
-                || presetZone->m_instrument == nullptr)
+            if (!presetZone->containsKey(m_key) || !presetZone->containsVelocity(m_velocity) ||
+                presetZone->m_instrument == nullptr)
                 continue;
             const cXInstrumentZoneList& zones = presetZone->m_instrument->m_zoneList;
             if (!zones.hasComponent(m_component))
@@ -93,8 +89,7 @@ bool cXZoneIterator::find(int presetZoneIndex, int instrumentZoneIndex)
                         break; // sorted by lower key: no later zone holds the key
                     continue;
                 }
-                if (zone->m_keyHigh >= m_key && zone->containsVelocity(m_velocity)
-                    && zone->m_component == m_component)
+                if (zone->m_keyHigh >= m_key && zone->containsVelocity(m_velocity) && zone->m_component == m_component)
                 {
                     m_presetZoneIndex = p;
                     m_instrumentZoneIndex = j;

@@ -7,7 +7,11 @@ class cXPreset;
 // The zone a voice plays: the four zone levels of one (preset zone, instrument zone) pair
 // combined. Its storage is fixed once constructed, so refilling it at note-on does not
 // touch the heap (within the reserved modulator room).
-class cXVoiceZone : public cXZone, public cXComponent, public cXGeneratorList, public cXModulatorList
+class cXVoiceZone
+    : public cXZone
+    , public cXComponent
+    , public cXGeneratorList
+    , public cXModulatorList
 {
 public:
     static constexpr int kNameLength = 20; // as the bank's names

@@ -51,16 +51,16 @@ struct cOperatorRow
 };
 
 constexpr cOperatorRow kOperatorRows[] = {
-    { 0, 1, 0, 1 },    { 1, 2, 0, 2 },    { 2, 3, 0, 3 },    { 3, 4, 0, 4 },    { 4, 1, 0, 1 },
-    { 5, 48, 48, 48 }, { 6, 49, 49, 49 }, { 7, 50, 50, 50 }, { 8, 14, 14, 14 }, { 9, 15, 15, 15 },
-    { 10, 43, 43, 43 }, { 11, 36, 36, 36 }, { 12, 2, 0, 2 },  { 13, 51, 51, 51 }, { 15, 26, 26, 26 },
+    { 0, 1, 0, 1 },     { 1, 2, 0, 2 },     { 2, 3, 0, 3 },     { 3, 4, 0, 4 },     { 4, 1, 0, 1 },
+    { 5, 48, 48, 48 },  { 6, 49, 49, 49 },  { 7, 50, 50, 50 },  { 8, 14, 14, 14 },  { 9, 15, 15, 15 },
+    { 10, 43, 43, 43 }, { 11, 36, 36, 36 }, { 12, 2, 0, 2 },    { 13, 51, 51, 51 }, { 15, 26, 26, 26 },
     { 16, 27, 27, 27 }, { 17, 23, 23, 23 }, { 21, 41, 41, 41 }, { 22, 42, 42, 42 }, { 23, 46, 46, 46 },
     { 24, 47, 47, 47 }, { 25, 30, 30, 30 }, { 26, 31, 31, 31 }, { 27, 32, 32, 32 }, { 28, 33, 33, 33 },
     { 29, 34, 34, 34 }, { 30, 35, 35, 35 }, { 31, 37, 37, 37 }, { 32, 38, 38, 38 }, { 33, 16, 16, 16 },
     { 34, 17, 17, 17 }, { 35, 18, 18, 18 }, { 36, 19, 19, 19 }, { 37, 20, 20, 20 }, { 38, 22, 22, 22 },
-    { 39, 24, 24, 24 }, { 40, 25, 25, 25 }, { 45, 3, 0, 3 },  { 46, 6, 0, 0 },   { 47, 7, 0, 0 },
-    { 48, 10, 10, 10 }, { 50, 4, 0, 4 },  { 51, 11, 11, 11 }, { 52, 12, 12, 12 }, { 54, 5, 0, 0 },
-    { 57, 9, 0, 0 },   { 58, 8, 0, 0 },   { 61, 28, 0, 0 },  { 62, 0, 29, 0 },  { 63, 21, 21, 0 },
+    { 39, 24, 24, 24 }, { 40, 25, 25, 25 }, { 45, 3, 0, 3 },    { 46, 6, 0, 0 },    { 47, 7, 0, 0 },
+    { 48, 10, 10, 10 }, { 50, 4, 0, 4 },    { 51, 11, 11, 11 }, { 52, 12, 12, 12 }, { 54, 5, 0, 0 },
+    { 57, 9, 0, 0 },    { 58, 8, 0, 0 },    { 61, 28, 0, 0 },   { 62, 0, 29, 0 },   { 63, 21, 21, 0 },
     { 64, 52, 52, 52 }, { 65, 53, 53, 53 }, { 66, 54, 54, 54 }, { 67, 13, 13, 13 }, { 68, 55, 55, 55 },
     { 69, 56, 56, 56 }, { 70, 57, 57, 57 }, { 71, 58, 58, 58 }, { 72, 59, 59, 59 }, { 73, 60, 60, 60 },
     { 74, 0, 61, 61 },
@@ -89,7 +89,7 @@ struct cAddressOffset
 };
 
 constexpr cAddressOffset kAddressOffsets[] = {
-    { 0, 4, 1 }, // start
+    { 0, 4, 1 },  // start
     { 1, 12, 2 }, // end
     { 2, 45, 3 }, // start loop
     { 3, 50, 4 }, // end loop
@@ -101,7 +101,17 @@ bool isUnsignedOperator(std::uint16_t op)
 {
     switch (op)
     {
-    case 15: case 16: case 41: case 46: case 47: case 53: case 54: case 57: case 61: case 62: case 74:
+    case 15:
+    case 16:
+    case 41:
+    case 46:
+    case 47:
+    case 53:
+    case 54:
+    case 57:
+    case 61:
+    case 62:
+    case 74:
         return true;
     default:
         return false;
@@ -116,9 +126,9 @@ std::int32_t amountOf(std::uint16_t op, std::uint16_t amount)
 // The program's effect and control operators of a preset's global zone.
 enum class cSettingTarget
 {
-    kCommon, // effect type, switch, level, send level of a block
+    kCommon,    // effect type, switch, level, send level of a block
     kParameter, // a block's effect parameters
-    kControl // the six control assignments
+    kControl    // the six control assignments
 };
 
 struct cSettingOperators
@@ -130,12 +140,12 @@ struct cSettingOperators
 };
 
 constexpr cSettingOperators kSettingOperators[] = {
-    { 300, 303, 300, cSettingTarget::kCommon }, // ids 0..3
+    { 300, 303, 300, cSettingTarget::kCommon },    // ids 0..3
     { 400, 415, 300, cSettingTarget::kParameter }, // ids 100..115
-    { 500, 503, 300, cSettingTarget::kCommon }, // ids 200..203
+    { 500, 503, 300, cSettingTarget::kCommon },    // ids 200..203
     { 600, 615, 300, cSettingTarget::kParameter }, // ids 300..315
-    { 700, 705, 700, cSettingTarget::kControl }, // controls 0..5
-    { 800, 803, 400, cSettingTarget::kCommon }, // ids 400..403
+    { 700, 705, 700, cSettingTarget::kControl },   // controls 0..5
+    { 800, 803, 400, cSettingTarget::kCommon },    // ids 400..403
     { 900, 915, 400, cSettingTarget::kParameter }, // ids 500..515
 };
 
@@ -433,9 +443,9 @@ int cSfontFile::load(cFileBase* file)
 bool cSfontFile::hasMandatoryChunks() const
 {
     // A chunk that was refused leaves its array empty; every accepted one holds records.
-    return !m_presetHeaders.empty() && !m_presetBags.empty() && !m_presetModulators.empty()
-        && !m_presetGenerators.empty() && !m_instrumentHeaders.empty() && !m_instrumentBags.empty()
-        && !m_instrumentModulators.empty() && !m_instrumentGenerators.empty() && !m_sampleHeaders.empty();
+    return !m_presetHeaders.empty() && !m_presetBags.empty() && !m_presetModulators.empty() &&
+           !m_presetGenerators.empty() && !m_instrumentHeaders.empty() && !m_instrumentBags.empty() &&
+           !m_instrumentModulators.empty() && !m_instrumentGenerators.empty() && !m_sampleHeaders.empty();
 }
 
 void cSfontFile::onBegin()
@@ -450,12 +460,10 @@ void cSfontFile::onEnd()
 }
 
 void cSfontFile::onEnterList(const cRiffChunk&, const cRiffChunkStack&)
-{
-}
+{}
 
 void cSfontFile::onLeaveList(const cRiffChunk&, const cRiffChunkStack&)
-{
-}
+{}
 
 bool cSfontFile::onError()
 {
@@ -481,13 +489,26 @@ bool cSfontFile::onChunk(const cRiffChunk& chunk, const cRiffChunkStack& stack)
     const cIdText id(chunk.m_id);
     switch (entry->m_kind)
     {
-    case cChunkKind::kList: break;
-    case cChunkKind::kVersion: readVersion(chunk, id.m_text, m_version); break;
-    case cChunkKind::kRomVersion: readVersion(chunk, id.m_text, m_romVersion); break;
-    case cChunkKind::kText: readText(chunk, id.m_text, m_texts[entry->m_text]); break;
-    case cChunkKind::kComment: readComment(chunk, id.m_text); break;
-    case cChunkKind::kSamples: readSamples(chunk, id.m_text); break;
-    case cChunkKind::kSamples24: readSamples24(chunk, id.m_text); break;
+    case cChunkKind::kList:
+        break;
+    case cChunkKind::kVersion:
+        readVersion(chunk, id.m_text, m_version);
+        break;
+    case cChunkKind::kRomVersion:
+        readVersion(chunk, id.m_text, m_romVersion);
+        break;
+    case cChunkKind::kText:
+        readText(chunk, id.m_text, m_texts[entry->m_text]);
+        break;
+    case cChunkKind::kComment:
+        readComment(chunk, id.m_text);
+        break;
+    case cChunkKind::kSamples:
+        readSamples(chunk, id.m_text);
+        break;
+    case cChunkKind::kSamples24:
+        readSamples24(chunk, id.m_text);
+        break;
     case cChunkKind::kPresetHeaders:
         readHeaders(chunk, id.m_text, m_presetHeaders, "Non-Monotonic Preset header bag index");
         break;
@@ -523,7 +544,9 @@ bool cSfontFile::onChunk(const cRiffChunk& chunk, const cRiffChunkStack& stack)
                       m_instrumentBags.empty() ? 0 : m_instrumentBags.back().m_generatorIndex,
                       "Wrong expected size in igen tag");
         break;
-    case cChunkKind::kSampleHeaders: readRecords(chunk, id.m_text, m_sampleHeaders); break;
+    case cChunkKind::kSampleHeaders:
+        readRecords(chunk, id.m_text, m_sampleHeaders);
+        break;
     }
     return true;
 }
@@ -707,11 +730,12 @@ void cSfontFile::checkSampleHeaders()
             log->print(cLog::kError, "Bad End/Start index in Sample %d: %.20s", static_cast<int>(i), header.m_name);
             header.m_start = header.m_end = header.m_startLoop = header.m_endLoop = 0;
         }
-        else if (header.m_endLoop > header.m_end || header.m_startLoop >= header.m_endLoop
-                 || header.m_startLoop < header.m_start)
+        else if (header.m_endLoop > header.m_end || header.m_startLoop >= header.m_endLoop ||
+                 header.m_startLoop < header.m_start)
         {
             log->print(cLog::kError, "Bad Loop index in Sample %d: %.20s", static_cast<int>(i), header.m_name);
-            const std::uint32_t inset = header.m_end - header.m_start < kShortSampleWords ? kShortLoopInset : kLoopInset;
+            const std::uint32_t inset =
+                header.m_end - header.m_start < kShortSampleWords ? kShortLoopInset : kLoopInset;
             header.m_startLoop = header.m_start + inset;
             header.m_endLoop = header.m_end - inset;
         }
@@ -778,8 +802,8 @@ void cSfontFile::convertInstruments(cXfont& font)
         instrument->m_name = nameOf(m_instrumentHeaders[i].m_name);
         instrument->m_zoneList.clear();
 
-        const cRange bags = rangeOf<cRange>(m_instrumentHeaders[i].m_bagIndex, m_instrumentHeaders[i + 1].m_bagIndex,
-                                            bagLimit);
+        const cRange bags =
+            rangeOf<cRange>(m_instrumentHeaders[i].m_bagIndex, m_instrumentHeaders[i + 1].m_bagIndex, bagLimit);
         for (std::uint32_t b = bags.m_first; b < bags.m_end; ++b)
         {
             auto zone = std::make_unique<cXInstrumentZone>();
@@ -794,9 +818,9 @@ void cSfontFile::convertInstruments(cXfont& font)
             const bool namesSample = convertInstrumentGenerators(
                 rangeOf<cRange>(bag.m_generatorIndex, next.m_generatorIndex, m_instrumentGenerators.size()), font,
                 *zone);
-            convertModulators(m_instrumentModulators,
-                              rangeOf<cRange>(bag.m_modulatorIndex, next.m_modulatorIndex, m_instrumentModulators.size()),
-                              *zone);
+            convertModulators(
+                m_instrumentModulators,
+                rangeOf<cRange>(bag.m_modulatorIndex, next.m_modulatorIndex, m_instrumentModulators.size()), *zone);
 
             if (b == bags.m_first && !namesSample)
                 instrument->setGlobalZone(zone.release());
@@ -835,7 +859,8 @@ void cSfontFile::applyInstrumentGenerator(std::uint16_t op, std::uint16_t amount
         if (op == offset.m_fine || op == offset.m_coarse)
         {
             // As the parts stand now; a part not yet seen in this zone counts as 0.
-            zone.set(cXGenerator(offset.m_id, m_amounts[offset.m_fine] + kCoarseOffsetWords * m_amounts[offset.m_coarse]));
+            zone.set(
+                cXGenerator(offset.m_id, m_amounts[offset.m_fine] + kCoarseOffsetWords * m_amounts[offset.m_coarse]));
             return;
         }
     }
@@ -931,9 +956,15 @@ bool cSfontFile::convertPresetGenerators(cRange generators, const cXfont& font, 
             const int value = static_cast<std::int16_t>(amount);
             switch (range.m_target)
             {
-            case cSettingTarget::kCommon: settings.m_common.set(cXEffectPrm(op - range.m_base, value)); break;
-            case cSettingTarget::kParameter: settings.m_parameters.set(cXEffectPrm(op - range.m_base, value)); break;
-            case cSettingTarget::kControl: settings.m_controls.set(op - range.m_base, value); break;
+            case cSettingTarget::kCommon:
+                settings.m_common.set(cXEffectPrm(op - range.m_base, value));
+                break;
+            case cSettingTarget::kParameter:
+                settings.m_parameters.set(cXEffectPrm(op - range.m_base, value));
+                break;
+            case cSettingTarget::kControl:
+                settings.m_controls.set(op - range.m_base, value);
+                break;
             }
             break;
         }
@@ -947,7 +978,8 @@ void cSfontFile::convertModulators(const std::vector<cSfontModulator>& records, 
     {
         const cSfontModulator& record = records[m];
         // Linked modulators (destination bit 15) and unmapped destinations have no id.
-        const std::uint32_t destination = record.m_destination < kOperatorCount ? kModulatorIds[record.m_destination] : 0;
+        const std::uint32_t destination =
+            record.m_destination < kOperatorCount ? kModulatorIds[record.m_destination] : 0;
         if (destination == 0)
             continue;
         list.set(cXModulator(sourceOf(record.m_source), sourceOf(record.m_amountSource), record.m_amount,

@@ -106,14 +106,14 @@ public:
     // The INFO texts held in 256-byte fields.
     enum Text
     {
-        kTextEngine, // "isng"
-        kTextName, // "INAM"
-        kTextRom, // "irom"
-        kTextDate, // "ICRD"
+        kTextEngine,    // "isng"
+        kTextName,      // "INAM"
+        kTextRom,       // "irom"
+        kTextDate,      // "ICRD"
         kTextEngineers, // "IENG"
-        kTextProduct, // "IPRD"
+        kTextProduct,   // "IPRD"
         kTextCopyright, // "ICOP"
-        kTextSoftware, // "ISFT"
+        kTextSoftware,  // "ISFT"
         kTextCount
     };
 
@@ -152,7 +152,7 @@ public:
 
     std::string m_path;
     int m_block = 0;
-    cVersion m_version; // "ifil"
+    cVersion m_version;    // "ifil"
     cVersion m_romVersion; // "iver"
     char m_texts[kTextCount][kTextSize] = {};
     std::vector<char> m_comment; // "ICMT"
@@ -162,15 +162,15 @@ public:
     std::uint32_t m_sample24Count = 0; // bytes of "sm24"
     std::unique_ptr<std::uint8_t[]> m_samples24;
 
-    std::vector<cSfontPresetHeader> m_presetHeaders; // "phdr"
-    std::vector<cSfontBag> m_presetBags; // "pbag"
-    std::vector<cSfontModulator> m_presetModulators; // "pmod"
-    std::vector<cSfontGenerator> m_presetGenerators; // "pgen"
+    std::vector<cSfontPresetHeader> m_presetHeaders;         // "phdr"
+    std::vector<cSfontBag> m_presetBags;                     // "pbag"
+    std::vector<cSfontModulator> m_presetModulators;         // "pmod"
+    std::vector<cSfontGenerator> m_presetGenerators;         // "pgen"
     std::vector<cSfontInstrumentHeader> m_instrumentHeaders; // "inst"
-    std::vector<cSfontBag> m_instrumentBags; // "ibag"
-    std::vector<cSfontModulator> m_instrumentModulators; // "imod"
-    std::vector<cSfontGenerator> m_instrumentGenerators; // "igen"
-    std::vector<cSfontSampleHeader> m_sampleHeaders; // "shdr"
+    std::vector<cSfontBag> m_instrumentBags;                 // "ibag"
+    std::vector<cSfontModulator> m_instrumentModulators;     // "imod"
+    std::vector<cSfontGenerator> m_instrumentGenerators;     // "igen"
+    std::vector<cSfontSampleHeader> m_sampleHeaders;         // "shdr"
 
 private:
     // Records m_first to m_end - 1 of an array.
@@ -207,8 +207,7 @@ private:
     bool convertInstrumentGenerators(cRange generators, const cXfont& font, cXInstrumentZone& zone);
     void applyInstrumentGenerator(std::uint16_t op, std::uint16_t amount, cXInstrumentZone& zone);
     // The same for a preset bag; true when one of them names an instrument.
-    bool convertPresetGenerators(cRange generators, const cXfont& font, cXPresetZone& zone,
-                                 cPresetSettings& settings);
+    bool convertPresetGenerators(cRange generators, const cXfont& font, cXPresetZone& zone, cPresetSettings& settings);
     static void convertModulators(const std::vector<cSfontModulator>& records, cRange range, cXModulatorList& list);
     static cXSample* sampleOf(const cXfont& font, std::uint16_t index);
 

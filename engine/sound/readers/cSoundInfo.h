@@ -44,7 +44,7 @@ public:
 
         std::string m_name;
         std::uint16_t m_id = 0;
-        std::uint16_t m_pc = 0; // program change number
+        std::uint16_t m_pc = 0;   // program change number
         std::uint16_t m_cc00 = 0; // bank select MSB
         std::uint16_t m_cc32 = 0; // bank select LSB
         std::uint16_t m_icon = 0;

@@ -39,8 +39,8 @@ void cDspFade::setTime(float seconds)
     // Truncated to whole samples; a negative time is immediate like 0.
     const float samples = std::max(0.0f, seconds * m_sampleRate);
     constexpr float kMaxSamples = static_cast<float>(std::numeric_limits<std::uint32_t>::max());
-    const std::uint32_t count = samples >= kMaxSamples ? std::numeric_limits<std::uint32_t>::max()
-                                                       : static_cast<std::uint32_t>(samples);
+    const std::uint32_t count =
+        samples >= kMaxSamples ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(samples);
     const double nepers = static_cast<double>(m_range) / kDecibelsPerNeper;
     m_coefficient = static_cast<float>(1.0 / (static_cast<double>(count) / nepers + 1.0));
 }

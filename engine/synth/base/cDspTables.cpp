@@ -109,8 +109,7 @@ float dspExp(float w)
     return g_expTable[tableIndex(w, kDspExpTableSteps)];
 }
 
-std::uint32_t dspSecondsToSamples(float seconds, float rate, std::uint32_t minimum,
-                                  std::uint32_t maximum)
+std::uint32_t dspSecondsToSamples(float seconds, float rate, std::uint32_t minimum, std::uint32_t maximum)
 {
     const float samples = seconds * rate;
     // Compared before the cast: negative, huge and NaN products never reach the conversion.

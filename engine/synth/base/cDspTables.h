@@ -34,5 +34,4 @@ void dspSinCos(float w, float& sine, float& cosine);
 float dspExp(float w);
 
 // (int)(seconds × rate) truncated, clamped to minimum..maximum.
-std::uint32_t dspSecondsToSamples(float seconds, float rate, std::uint32_t minimum,
-                                  std::uint32_t maximum);
+std::uint32_t dspSecondsToSamples(float seconds, float rate, std::uint32_t minimum, std::uint32_t maximum);

@@ -90,8 +90,7 @@ public:
     cRtAllocator() noexcept = default;
     template <typename U>
     cRtAllocator(const cRtAllocator<U>&) noexcept
-    {
-    }
+    {}
 
     T* allocate(std::size_t count) { return static_cast<T*>(rtAllocateOrHeap(count * sizeof(T))); }
     void deallocate(T* block, std::size_t count) noexcept { rtDeallocateAny(block, count * sizeof(T)); }

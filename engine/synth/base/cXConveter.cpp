@@ -27,11 +27,7 @@ struct cXDamperRegister
 };
 
 constexpr cXDamperRegister kDamperRegisters[] = {
-    { 21, 28, 18 },
-    { 29, 33, 39 },
-    { 34, 65, 49 },
-    { 66, 91, 24 },
-    { 92, 108, 0 }, // no dampers: always lifted
+    { 21, 28, 18 }, { 29, 33, 39 }, { 34, 65, 49 }, { 66, 91, 24 }, { 92, 108, 0 }, // no dampers: always lifted
 };
 constexpr int kUndampedKeyThreshold = 64;
 

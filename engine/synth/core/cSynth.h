@@ -24,11 +24,12 @@ class cXPreset;
 // Fonts handed over with addFont stay their owner's; the synth deletes only the fonts it
 // loads itself (text commands). Before it frees one, it takes the voices that read it out
 // of the renderer, so nothing reads a freed font and the audio thread never waits.
-class cSynth : public cMidiEventHandler,
-               public cSynthChannelContainer,
-               public cXfontMonitorDelegate,
-               public cPrmSynthDelegate,
-               public cSynthCmdHandler
+class cSynth
+    : public cMidiEventHandler
+    , public cSynthChannelContainer
+    , public cXfontMonitorDelegate
+    , public cPrmSynthDelegate
+    , public cSynthCmdHandler
 {
 public:
     static constexpr int kChannelCount = 16;

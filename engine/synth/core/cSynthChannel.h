@@ -16,10 +16,11 @@ class cXEffectPrmList;
 // select and program change ask for, the preset found for it in the loaded banks, and the pipe
 // of instrument models that turn its keys and pedals into voices. Every event ends with a
 // commit of the audio processor's queue. Audio thread only.
-class cSynthChannel : public cMidiEventHandler,
-                      public cSynthVoiceContainer,
-                      public cPluginContainer,
-                      public cMidiChannelDelegate
+class cSynthChannel
+    : public cMidiEventHandler
+    , public cSynthVoiceContainer
+    , public cPluginContainer
+    , public cMidiChannelDelegate
 {
 public:
     // The type selected while no preset is found: the mute model.

@@ -12,7 +12,7 @@ public:
     cSynthSharedObject() = default;
     virtual ~cSynthSharedObject() = default;
 
-    void* m_object = nullptr;    // set by the first user; of a type only the users know
+    void* m_object = nullptr;     // set by the first user; of a type only the users know
     std::int32_t m_userCount = 0; // incremented by each user that attaches
 };
 

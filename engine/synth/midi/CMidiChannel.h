@@ -78,7 +78,9 @@ private:
 
 // The MIDI state of one synth channel: controllers, program, pressures, pitch bend and the
 // results of RPN and NRPN data entry.
-class CMidiChannel : public cMidiCC, public cGeneralParam
+class CMidiChannel
+    : public cMidiCC
+    , public cGeneralParam
 {
 public:
     static constexpr std::uint16_t kPitchBendCentre = 8192;

@@ -28,7 +28,8 @@ class cMidiEventNoteOn : public cMidiEvent
 {
 public:
     cMidiEventNoteOn(int channel = 0, int key = 0, int velocity = 0)
-        : m_channel(channel), m_data1(key), m_data2(velocity) {}
+        : m_channel(channel), m_data1(key), m_data2(velocity)
+    {}
     void sendTo(cMidiEventHandler& handler) const override;
 
     std::int32_t m_channel;
@@ -40,7 +41,8 @@ class cMidiEventNoteOff : public cMidiEvent
 {
 public:
     cMidiEventNoteOff(int channel = 0, int key = 0, int velocity = 0)
-        : m_channel(channel), m_data1(key), m_data2(velocity) {}
+        : m_channel(channel), m_data1(key), m_data2(velocity)
+    {}
     void sendTo(cMidiEventHandler& handler) const override;
 
     std::int32_t m_channel;
@@ -52,7 +54,8 @@ class cMidiEventPolyphonicKeyPressure : public cMidiEvent
 {
 public:
     cMidiEventPolyphonicKeyPressure(int channel = 0, int key = 0, int pressure = 0)
-        : m_channel(channel), m_data1(key), m_data2(pressure) {}
+        : m_channel(channel), m_data1(key), m_data2(pressure)
+    {}
     void sendTo(cMidiEventHandler& handler) const override;
 
     std::int32_t m_channel;
@@ -64,7 +67,8 @@ class cMidiEventControlChange : public cMidiEvent
 {
 public:
     cMidiEventControlChange(int channel = 0, int controller = 0, int value = 0)
-        : m_channel(channel), m_data1(controller), m_data2(value) {}
+        : m_channel(channel), m_data1(controller), m_data2(value)
+    {}
     void sendTo(cMidiEventHandler& handler) const override;
 
     std::int32_t m_channel;
@@ -75,8 +79,7 @@ public:
 class cMidiEventProgramChange : public cMidiEvent
 {
 public:
-    cMidiEventProgramChange(int channel = 0, int program = 0)
-        : m_channel(channel), m_data1(program), m_data2(0) {}
+    cMidiEventProgramChange(int channel = 0, int program = 0) : m_channel(channel), m_data1(program), m_data2(0) {}
     void sendTo(cMidiEventHandler& handler) const override;
 
     std::int32_t m_channel;
@@ -87,8 +90,7 @@ public:
 class cMidiEventChannelPressure : public cMidiEvent
 {
 public:
-    cMidiEventChannelPressure(int channel = 0, int pressure = 0)
-        : m_channel(channel), m_data1(pressure), m_data2(0) {}
+    cMidiEventChannelPressure(int channel = 0, int pressure = 0) : m_channel(channel), m_data1(pressure), m_data2(0) {}
     void sendTo(cMidiEventHandler& handler) const override;
 
     std::int32_t m_channel;
@@ -99,8 +101,7 @@ public:
 class cMidiEventPitchBender : public cMidiEvent
 {
 public:
-    cMidiEventPitchBender(int channel = 0, int bend = 0)
-        : m_channel(channel), m_data1(bend), m_data2(0) {}
+    cMidiEventPitchBender(int channel = 0, int bend = 0) : m_channel(channel), m_data1(bend), m_data2(0) {}
     void sendTo(cMidiEventHandler& handler) const override;
 
     std::int32_t m_channel;
@@ -114,7 +115,8 @@ class cMidiEventVariableLength : public cMidiEvent
 {
 public:
     cMidiEventVariableLength(const std::uint8_t* bytes = nullptr, std::uint32_t count = 0)
-        : m_count(count), m_bytes(bytes) {}
+        : m_count(count), m_bytes(bytes)
+    {}
 
     std::uint32_t m_count;
     const std::uint8_t* m_bytes;
@@ -125,7 +127,8 @@ class cMidiEventSysex : public cMidiEventVariableLength
 {
 public:
     cMidiEventSysex(const std::uint8_t* bytes = nullptr, std::uint32_t count = 0)
-        : cMidiEventVariableLength(bytes, count) {}
+        : cMidiEventVariableLength(bytes, count)
+    {}
     void sendTo(cMidiEventHandler& handler) const override;
 };
 
@@ -135,8 +138,7 @@ class cMidiEventUserVar0 : public cMidiEventVariableLength
 public:
     // A null text gives an empty event (count 0).
     explicit cMidiEventUserVar0(const char* text);
-    cMidiEventUserVar0(const std::uint8_t* bytes, std::uint32_t count)
-        : cMidiEventVariableLength(bytes, count) {}
+    cMidiEventUserVar0(const std::uint8_t* bytes, std::uint32_t count) : cMidiEventVariableLength(bytes, count) {}
     void sendTo(cMidiEventHandler& handler) const override;
 
     const char* getText() const { return reinterpret_cast<const char*>(m_bytes); }

@@ -13,13 +13,9 @@ class cExcReader
 public:
     explicit cExcReader(const cExc& message)
         : m_bytes(message.getBytes()), m_end(message.getCount() > 0 ? message.getCount() - 1 : 0)
-    {
-    }
+    {}
 
-    bool has(std::uint32_t position, std::uint32_t size) const
-    {
-        return position <= m_end && size <= m_end - position;
-    }
+    bool has(std::uint32_t position, std::uint32_t size) const { return position <= m_end && size <= m_end - position; }
     int byte(std::uint32_t position) const { return m_bytes[position]; }
     // A 21-bit number, most significant 7 bits first.
     int number(std::uint32_t position) const

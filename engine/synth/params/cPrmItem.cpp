@@ -4,25 +4,14 @@
 #include <cstdio>
 #include <utility>
 
-cPrmItem::cPrmItem()
-    : m_kind(-1), m_id(-1), m_default(0), m_minimum(0), m_maximum(0), m_excOffset(0), m_value(0)
-{
-}
+cPrmItem::cPrmItem() : m_kind(-1), m_id(-1), m_default(0), m_minimum(0), m_maximum(0), m_excOffset(0), m_value(0)
+{}
 
-cPrmItem::cPrmItem(int kind, int id, int defaultValue, int minimum, int maximum, int excOffset,
-                   std::string unit, std::string name, std::string valueList)
-    : m_kind(kind),
-      m_id(id),
-      m_default(defaultValue),
-      m_minimum(minimum),
-      m_maximum(maximum),
-      m_excOffset(excOffset),
-      m_unit(std::move(unit)),
-      m_name(std::move(name)),
-      m_valueList(std::move(valueList)),
-      m_value(defaultValue)
-{
-}
+cPrmItem::cPrmItem(int kind, int id, int defaultValue, int minimum, int maximum, int excOffset, std::string unit,
+                   std::string name, std::string valueList)
+    : m_kind(kind), m_id(id), m_default(defaultValue), m_minimum(minimum), m_maximum(maximum), m_excOffset(excOffset),
+      m_unit(std::move(unit)), m_name(std::move(name)), m_valueList(std::move(valueList)), m_value(defaultValue)
+{}
 
 cPrmValueText cPrmItem::formatValue() const
 {
@@ -40,8 +29,8 @@ cPrmValueText cPrmItem::formatValue() const
         // The entry after the last value is the unit suffix ("Hz"); empty when there is none.
         const std::string_view value = getListEntry(m_value);
         const std::string_view suffix = getListEntry(m_maximum + 1);
-        std::snprintf(text.data(), text.size(), "%.*s%.*s", static_cast<int>(value.size()),
-                      value.data(), static_cast<int>(suffix.size()), suffix.data());
+        std::snprintf(text.data(), text.size(), "%.*s%.*s", static_cast<int>(value.size()), value.data(),
+                      static_cast<int>(suffix.size()), suffix.data());
     }
     else
     {

@@ -26,8 +26,8 @@ public:
     // unit: "raw", "ccent" (hundredths of a cent), "db" or "tbl" (index into the value list).
     // valueList: '|'-separated; for "tbl", entries minimum..maximum name the values and the
     // entry after them is a unit suffix.
-    cPrmItem(int kind, int id, int defaultValue, int minimum, int maximum, int excOffset,
-             std::string unit, std::string name, std::string valueList);
+    cPrmItem(int kind, int id, int defaultValue, int minimum, int maximum, int excOffset, std::string unit,
+             std::string name, std::string valueList);
     virtual ~cPrmItem() = default;
 
     cPrmItem(const cPrmItem&) = default;

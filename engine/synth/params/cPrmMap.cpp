@@ -69,9 +69,8 @@ struct cPrmRun
 };
 
 constexpr cPrmRun kChannelParameters[] = {
-    { 0, 6, "EFXA_COM%d" },   { 100, 16, "EFXA_PRM%d" }, { 200, 6, "EFXB_COM%d" },
-    { 300, 16, "EFXB_PRM%d" }, { 400, 6, "EFXC_COM%d" }, { 500, 16, "EFXC_PRM%d" },
-    { 1000, 100, "PGIN_PRM%d" },
+    { 0, 6, "EFXA_COM%d" },   { 100, 16, "EFXA_PRM%d" }, { 200, 6, "EFXB_COM%d" },    { 300, 16, "EFXB_PRM%d" },
+    { 400, 6, "EFXC_COM%d" }, { 500, 16, "EFXC_PRM%d" }, { 1000, 100, "PGIN_PRM%d" },
 };
 
 constexpr int kChannelMinimum = -32768;
@@ -162,21 +161,21 @@ void cPrmMap::setExcValue(int id, int exc)
 cPrmMapQ8MSysPrm::cPrmMapQ8MSysPrm()
 {
     for (const cSysPrmRow& row : kSystemParameters)
-        addParameter(cPrmItem(cPrmItem::kKindSystem, row.id, row.defaultValue, row.minimum, row.maximum,
-                              row.excOffset, row.unit, row.name, row.valueList));
+        addParameter(cPrmItem(cPrmItem::kKindSystem, row.id, row.defaultValue, row.minimum, row.maximum, row.excOffset,
+                              row.unit, row.name, row.valueList));
 
     // Per-key tuning in hundredths of a cent.
     for (int key = 0; key < kKeyCount; ++key)
-        addParameter(cPrmItem(cPrmItem::kKindSystem, kKeyTuningFirstId + key, 0, -10000, 10000, kSigned,
-                              "ccent", numberedName("Temp Tuning of key %d", key), ""));
+        addParameter(cPrmItem(cPrmItem::kKindSystem, kKeyTuningFirstId + key, 0, -10000, 10000, kSigned, "ccent",
+                              numberedName("Temp Tuning of key %d", key), ""));
 }
 
 cPrmMapQ8MChlPrm::cPrmMapQ8MChlPrm()
 {
     for (const cPrmRun& run : kChannelParameters)
         for (int n = 0; n < run.count; ++n)
-            addParameter(cPrmItem(cPrmItem::kKindChannel, run.firstId + n, 0, kChannelMinimum,
-                                  kChannelMaximum, kSigned, "raw", numberedName(run.nameFormat, n), ""));
+            addParameter(cPrmItem(cPrmItem::kKindChannel, run.firstId + n, 0, kChannelMinimum, kChannelMaximum, kSigned,
+                                  "raw", numberedName(run.nameFormat, n), ""));
 }
 
 cPrmMapQ8MPatPrm::cPrmMapQ8MPatPrm()
@@ -186,6 +185,6 @@ cPrmMapQ8MPatPrm::cPrmMapQ8MPatPrm()
         addParameter(cPrmItem(cPrmItem::kKindPatch, id, 0, 0, kPatchMaxPart, kSigned, "raw",
                               numberedName("PRM_CONTROL%d", id + 1), ""));
 
-    addParameter(cPrmItem(cPrmItem::kKindPatch, kPatchPluginTypeId, 0, 0, kPatchMaxPluginType, kSigned,
-                          "raw", "PRM_PLUGIN_TYPE", ""));
+    addParameter(cPrmItem(cPrmItem::kKindPatch, kPatchPluginTypeId, 0, 0, kPatchMaxPluginType, kSigned, "raw",
+                          "PRM_PLUGIN_TYPE", ""));
 }

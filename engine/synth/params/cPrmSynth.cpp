@@ -27,8 +27,8 @@ bool holds(const cPrmMap& map, int id)
 bool logReceived(int channel, int id, int value, const char* receivedFormat, const char* wrongChannelFormat)
 {
     const bool valid = cPrmSynth::isChannel(channel);
-    cLog::getInstance()->print(valid ? cLog::kInfo : cLog::kError, valid ? receivedFormat : wrongChannelFormat,
-                               channel, id, value);
+    cLog::getInstance()->print(valid ? cLog::kInfo : cLog::kError, valid ? receivedFormat : wrongChannelFormat, channel,
+                               id, value);
     return valid;
 }
 } // namespace

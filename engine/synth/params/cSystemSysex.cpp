@@ -32,8 +32,7 @@ std::uint32_t excValue(const cPrmMap& map, int id, int value)
 }
 } // namespace
 
-cSysexData::cSysexData(const std::uint8_t* bytes, std::uint32_t count)
-    : m_count(std::min(count, kCapacity))
+cSysexData::cSysexData(const std::uint8_t* bytes, std::uint32_t count) : m_count(std::min(count, kCapacity))
 {
     if (m_count > 0)
         std::memcpy(m_bytes, bytes, m_count);

@@ -3,10 +3,8 @@
 #include "cLog.h"
 
 cAudioMessageFifo::cAudioMessageFifo(cAudioMessageDelegate* delegate, std::uint32_t firstIndex)
-    : m_fifo(firstIndex)
-    , m_delegate(delegate)
-{
-}
+    : m_fifo(firstIndex), m_delegate(delegate)
+{}
 
 int cAudioMessageFifo::push(std::uint32_t type, void* object, std::uint32_t id, std::uint32_t value)
 {
@@ -73,14 +71,31 @@ void cAudioMessageFifo::deliver(const _sMessage& message)
     const auto value = static_cast<int>(message.m_value);
     switch (message.m_type)
     {
-    case kAddVoice: m_delegate->onAddVoice(voice); break;
-    case kRemoveVoice: m_delegate->onRemoveVoice(voice); break;
-    case kReleaseVoice: m_delegate->onReleaseVoice(voice); break;
-    case kAddEffect: m_delegate->onAddEffect(effect); break;
-    case kDeleteEffect: m_delegate->onDeleteEffect(effect); break;
-    case kReleaseEffect: m_delegate->onReleaseEffect(effect); break;
-    case kSetParameter: m_delegate->onSetParameter(effect, id, value); break;
-    case kSetEffectParameter: m_delegate->onSetEffectParameter(effect, id, value); break;
-    default: break; // consumed without a call
+    case kAddVoice:
+        m_delegate->onAddVoice(voice);
+        break;
+    case kRemoveVoice:
+        m_delegate->onRemoveVoice(voice);
+        break;
+    case kReleaseVoice:
+        m_delegate->onReleaseVoice(voice);
+        break;
+    case kAddEffect:
+        m_delegate->onAddEffect(effect);
+        break;
+    case kDeleteEffect:
+        m_delegate->onDeleteEffect(effect);
+        break;
+    case kReleaseEffect:
+        m_delegate->onReleaseEffect(effect);
+        break;
+    case kSetParameter:
+        m_delegate->onSetParameter(effect, id, value);
+        break;
+    case kSetEffectParameter:
+        m_delegate->onSetEffectParameter(effect, id, value);
+        break;
+    default:
+        break; // consumed without a call
     }
 }

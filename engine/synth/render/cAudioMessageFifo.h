@@ -18,11 +18,7 @@ public:
     static constexpr std::uint32_t kIndexMask = N - 1;
 
     // firstIndex lets tests start the free-running indices near their wrap.
-    explicit cLocklessFifo(std::uint32_t firstIndex = 0)
-        : m_writeIndex(firstIndex)
-        , m_readIndex(firstIndex)
-    {
-    }
+    explicit cLocklessFifo(std::uint32_t firstIndex = 0) : m_writeIndex(firstIndex), m_readIndex(firstIndex) {}
     virtual ~cLocklessFifo() = default;
 
     // Reserves the next entry for the calling producer; null when committed plus

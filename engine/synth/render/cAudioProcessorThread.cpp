@@ -17,7 +17,8 @@ constexpr int kBusEffectSend = 4;
 
 // Line numbers of each bus, places 0 to 2.
 constexpr int kBusLines[cAudioProcessorThread::kBusCount][3] = {
-    { cAudioProcessorThread::kLineMainLeft, cAudioProcessorThread::kLineMainRight, cAudioProcessorThread::kLineReverbSend },
+    { cAudioProcessorThread::kLineMainLeft, cAudioProcessorThread::kLineMainRight,
+      cAudioProcessorThread::kLineReverbSend },
     { cAudioProcessorThread::kLineMainLeft, cAudioProcessorThread::kLineMainRight, cAudioProcessorThread::kLineSpare },
     { cAudioProcessorThread::kLineReverbInput, cAudioProcessorThread::kLineSpare, cAudioProcessorThread::kLineSpare },
     { cAudioProcessorThread::kLineMainLeft, cAudioProcessorThread::kLineMainRight, cAudioProcessorThread::kLineSpare },
@@ -31,8 +32,7 @@ constexpr double kCpuLoadSmoothing = 0.01;
 std::atomic<std::uint32_t> g_voiceFrameCounter { 0 };
 } // namespace
 
-cAudioProcessorThread::cAudioProcessorThread()
-    : m_messages(this)
+cAudioProcessorThread::cAudioProcessorThread() : m_messages(this)
 {
     for (int i = 0; i < kFixedLines; ++i)
         m_mixerLine.allocateLine();
@@ -277,7 +277,8 @@ void cAudioProcessorThread::onSetEffectParameter(cDspEffect* effect, int id, int
     applyParameter(m_master, "Set (%s) Effect Parameter: id=%d value=%d", effect, id, value);
 }
 
-void cAudioProcessorThread::applyParameter(const cMcJobList& list, const char* format, cDspEffect* effect, int id, int value)
+void cAudioProcessorThread::applyParameter(const cMcJobList& list, const char* format, cDspEffect* effect, int id,
+                                           int value)
 {
     if (!list.contains(effect))
         return;

@@ -23,7 +23,10 @@ public:
 // The engine's renderer. Voices and effect units reach it only as queued messages, which
 // become visible at commit and are handled at the start of the next block. It starts no
 // thread of its own: every job runs on the thread that calls process.
-class cAudioProcessorThread : public cAudioProcessor, public cMcThreadMaster, public cAudioMessageDelegate
+class cAudioProcessorThread
+    : public cAudioProcessor
+    , public cMcThreadMaster
+    , public cAudioMessageDelegate
 {
 public:
     // Fixed mixer lines taken at construction, always 0 to 8.

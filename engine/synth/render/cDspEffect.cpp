@@ -63,8 +63,8 @@ void cDspEffect::setSourceBuses(const cDspBusLine& bus)
 
 bool cDspEffect::isWired() const
 {
-    return m_mixerBuffer != nullptr && m_outputBus[0] >= 0 && m_outputBus[1] >= 0 && m_outputBus[2] >= 0
-        && m_inputBus[0] >= 0 && m_inputBus[1] >= 0;
+    return m_mixerBuffer != nullptr && m_outputBus[0] >= 0 && m_outputBus[1] >= 0 && m_outputBus[2] >= 0 &&
+           m_inputBus[0] >= 0 && m_inputBus[1] >= 0;
 }
 
 bool cDspEffect::gatherInputs()

@@ -5,10 +5,10 @@
 
 namespace
 {
-constexpr float kDcCutFrequency = 30.0f;    // Hz
-constexpr float kMaxPreDelay = 0.101f;      // seconds
-constexpr float kWetFadeTime = 0.05f;       // seconds
-constexpr double kPreDelayRange = 0.1;      // seconds at value 127
+constexpr float kDcCutFrequency = 30.0f; // Hz
+constexpr float kMaxPreDelay = 0.101f;   // seconds
+constexpr float kWetFadeTime = 0.05f;    // seconds
+constexpr double kPreDelayRange = 0.1;   // seconds at value 127
 constexpr int kMaxValue = 127;
 // Below this (-120 dB) a wet gain heading for 0 is taken as 0: the one-pole ramp alone
 // would only creep towards it through denormals.
@@ -60,8 +60,7 @@ cDspEffectReverb::cDspEffectReverb()
 cDspEffectReverb::~cDspEffectReverb() = default;
 
 void cDspEffectReverb::allocateLines(const cDspBusLine&)
-{
-}
+{}
 
 void cDspEffectReverb::setPreDelayTime(float seconds)
 {

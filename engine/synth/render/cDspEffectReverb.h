@@ -13,13 +13,13 @@ class cDspEffectReverb : public cDspEffect
 public:
     enum Parameter
     {
-        kLevel = 0,      // "Reverb Level"
-        kDamp = 1,       // "Reverb Damp"
-        kRoomSize = 2,   // "Reverb Room Size"
-        kWidth = 3,      // "Reverb Width"
-        kPreDelay = 4,   // "Reverb Pre Delay"
-        kGainLevel = 5,  // "Reverb Gain Level"
-        kSwitch = 6,     // "Reverb Switch"
+        kLevel = 0,     // "Reverb Level"
+        kDamp = 1,      // "Reverb Damp"
+        kRoomSize = 2,  // "Reverb Room Size"
+        kWidth = 3,     // "Reverb Width"
+        kPreDelay = 4,  // "Reverb Pre Delay"
+        kGainLevel = 5, // "Reverb Gain Level"
+        kSwitch = 6,    // "Reverb Switch"
         kParameterCount = 7
     };
 
@@ -54,8 +54,8 @@ private:
     cDspDelayLineIntp m_preDelay;
     cDspDCCut m_dcCut;
     cDspReverbNetwork m_network;
-    cDspFade m_wet1Fade;  // direct
-    cDspFade m_wet2Fade;  // crossed
+    cDspFade m_wet1Fade; // direct
+    cDspFade m_wet2Fade; // crossed
     float m_wet1 = 0.0f;
     float m_wet2 = 0.0f;
     float m_inputGain = 0.0f;

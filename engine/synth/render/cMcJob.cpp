@@ -20,9 +20,11 @@ cMcJobList::~cMcJobList()
         removeAt(0);
 }
 
-void cMcJobList::beginThread(int) {}
+void cMcJobList::beginThread(int)
+{}
 
-void cMcJobList::endThread(int) {}
+void cMcJobList::endThread(int)
+{}
 
 void cMcJobList::beginCycle()
 {
@@ -187,10 +189,8 @@ void cCondVariable::wait()
     held.release();
 }
 
-cMcThread::cMcThread(const std::string& name)
-    : m_name(name)
-{
-}
+cMcThread::cMcThread(const std::string& name) : m_name(name)
+{}
 
 cMcThread::~cMcThread()
 {
@@ -223,11 +223,8 @@ class cMcThreadMaster::cWorker : public cMcThread
 {
 public:
     cWorker(cMcThreadMasterRun* master, int index)
-        : cMcThread("Worker " + std::to_string(index))
-        , m_master(master)
-        , m_index(index)
-    {
-    }
+        : cMcThread("Worker " + std::to_string(index)), m_master(master), m_index(index)
+    {}
 
     std::atomic<std::uint32_t> m_work { 0 };
 

@@ -59,7 +59,6 @@ public:
     int getRampCounter() const { return m_rampCounter; }
 
 private:
-
     Coefficients m_target;
     float m_z1 = 0.0f;
     float m_z2 = 0.0f;

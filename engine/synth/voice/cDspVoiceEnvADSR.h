@@ -148,7 +148,9 @@ protected:
 };
 
 // An envelope stepped at the control rate: once per 64-frame block.
-class cDspVoiceEnvelope : public cDspVoiceEnvContainer, public cDspVoiceRate
+class cDspVoiceEnvelope
+    : public cDspVoiceEnvContainer
+    , public cDspVoiceRate
 {
 public:
     void nextStage() override;

@@ -102,8 +102,7 @@ float cDspVoiceLfoNOISE::nextRaw()
     return static_cast<float>(static_cast<std::int32_t>(m_randomState)) * kNoiseScale;
 }
 
-cDspVoiceLfo::cDspVoiceLfo()
-    : m_selected(&m_triangle)
+cDspVoiceLfo::cDspVoiceLfo() : m_selected(&m_triangle)
 {
     passSettingsToSelected();
 }

@@ -67,7 +67,10 @@ protected:
     }
 
     // min(hz, half rate) / half rate: limited to half the control rate.
-    float normalisedFrequency(float hz) const { return (hz < m_halfSampleRate ? hz : m_halfSampleRate) / m_halfSampleRate; }
+    float normalisedFrequency(float hz) const
+    {
+        return (hz < m_halfSampleRate ? hz : m_halfSampleRate) / m_halfSampleRate;
+    }
 
     float m_value = 0.0f;
     std::uint32_t m_counter = 0;

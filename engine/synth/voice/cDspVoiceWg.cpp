@@ -98,14 +98,20 @@ struct cSincReader
 {
     static constexpr int kTaps = kSincTaps;
     static constexpr int kBefore = 3;
-    static const float* weights(const cVoiceTables& t, std::uint32_t fraction) { return t.sinc[fraction >> kSincFractionShift]; }
+    static const float* weights(const cVoiceTables& t, std::uint32_t fraction)
+    {
+        return t.sinc[fraction >> kSincFractionShift];
+    }
 };
 
 struct cCubicReader
 {
     static constexpr int kTaps = kCubicTaps;
     static constexpr int kBefore = 1;
-    static const float* weights(const cVoiceTables& t, std::uint32_t fraction) { return t.cubic[fraction >> kCubicFractionShift]; }
+    static const float* weights(const cVoiceTables& t, std::uint32_t fraction)
+    {
+        return t.cubic[fraction >> kCubicFractionShift];
+    }
 };
 } // namespace
 
@@ -409,8 +415,8 @@ void cDspVoiceWg::updateFilter(float modEnv, float modLfo)
 
 void cDspVoiceWg::updateIncrement(float modEnv, float portEnv, float modLfo, float vibLfo)
 {
-    const float cents = vibLfo * m_vibLfoToPitch + modLfo * m_modLfoToPitch + modEnv * m_modEnvToPitch +
-                        portEnv * m_portamentoDepth;
+    const float cents =
+        vibLfo * m_vibLfoToPitch + modLfo * m_modLfoToPitch + modEnv * m_modEnvToPitch + portEnv * m_portamentoDepth;
     const int q = truncatedWithin(cents, kPitchModRange);
     double ratio = m_pitchRatio * voiceTables().pitchRatio[q + kPitchModRange];
     if (!(ratio > 0.0))

@@ -279,8 +279,8 @@ void cSynthVoice::updateModulators(int source)
         updatePitch();
         return;
     }
-    const std::uint8_t flags =
-        m_zone.getSourceFlags(kRecalcFlags.data(), static_cast<int>(kRecalcFlags.size()), static_cast<std::uint32_t>(source));
+    const std::uint8_t flags = m_zone.getSourceFlags(kRecalcFlags.data(), static_cast<int>(kRecalcFlags.size()),
+                                                     static_cast<std::uint32_t>(source));
     if (flags & kRecalcVolume)
         updateVolume();
     if (flags & kRecalcFilter)
@@ -339,7 +339,8 @@ void cSynthVoice::clearReleaseState()
 void cSynthVoice::setPortamento(int fromKey, int toKey)
 {
     const std::int64_t cents = (static_cast<std::int64_t>(fromKey) - toKey) * 100;
-    m_portamentoCents = static_cast<std::int32_t>(std::clamp<std::int64_t>(cents, -kMaxPortamentoCents, kMaxPortamentoCents));
+    m_portamentoCents =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(cents, -kMaxPortamentoCents, kMaxPortamentoCents));
     cLog::getInstance()->print(cLog::kInfo, "Portamento: %d->%d", fromKey, toKey);
 }
 

@@ -76,7 +76,7 @@ public:
     const cXVoiceZone& getZone() const { return m_zone; }
 
     // Set by sound components between init and noteOn.
-    std::int32_t m_voiceType = 0;            // component tag, copied into the render job
+    std::int32_t m_voiceType = 0;             // component tag, copied into the render job
     std::int32_t m_zoneVelocityOverride = -1; // 0 or more replaces the velocity of source 18
     std::int32_t m_componentSource19 = 0;
     std::int32_t m_componentSource20 = 127;
@@ -114,7 +114,7 @@ private:
     std::int32_t m_zoneKeyNoteVelocity = 0;
     std::int32_t m_rootKey = 0;
     std::int32_t m_pitchCorrection = 0; // cents
-    std::uint32_t m_sampleRate = 0;       // Hz
+    std::uint32_t m_sampleRate = 0;     // Hz
     bool m_active = false;
     std::uint32_t m_serial = 0;
     bool m_rxTuning = true;
@@ -123,8 +123,8 @@ private:
     std::uint8_t m_latchedVolume = 0;
     bool m_damperReleaseActive = false;
     bool m_damperReleaseEnabled = false;
-    float m_decayTime = 0.0f;        // seconds
-    float m_releaseTime = 0.0f;      // seconds
+    float m_decayTime = 0.0f;         // seconds
+    float m_releaseTime = 0.0f;       // seconds
     float m_damperReleaseTime = 0.0f; // seconds
     bool m_volumeLatched = false;
     double m_masterKeyTune = 0.0; // cents

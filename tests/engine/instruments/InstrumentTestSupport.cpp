@@ -85,8 +85,7 @@ cXPreset* InstrumentTestBank::finish()
     return m_preset;
 }
 
-FakeChannel::FakeChannel(int voiceCount)
-    : m_processor(std::make_unique<cAudioProcessorThread>())
+FakeChannel::FakeChannel(int voiceCount) : m_processor(std::make_unique<cAudioProcessorThread>())
 {
     m_processor->setMasterParticipates(true);
     m_processor->startWorkers();
@@ -113,9 +112,8 @@ cXPreset* FakeChannel::getPreset()
 
 cSynthVoice* FakeChannel::allocateVoice()
 {
-    cSynthVoice* voice = m_factory != nullptr
-        ? m_factory->allocateVoice()
-        : m_pool[static_cast<std::size_t>(m_allocations) % m_pool.size()].get();
+    cSynthVoice* voice = m_factory != nullptr ? m_factory->allocateVoice()
+                                              : m_pool[static_cast<std::size_t>(m_allocations) % m_pool.size()].get();
     ++m_allocations;
     voice->init(this);
     m_allocated.push_back(voice);

@@ -30,7 +30,7 @@ public:
 
     // A zone of its own instrument, named so that its voices' log lines tell them apart.
     void addZone(const std::string& instrumentName, KeyRange keys = kAllKeys, KeyRange velocities = kAllKeys,
-        int tag = 0);
+                 int tag = 0);
     void setPluginType(int type);
     // Preset zones and instruments are final after this.
     cXPreset* finish();
@@ -43,7 +43,9 @@ public:
 // tuning and shared objects, and a record of what the models ask of it. Its destructor
 // renders once more, so the banks its voices play must outlive it, and it must outlive
 // the models connected to it.
-class FakeChannel : public cPluginContainer, public cSynthVoiceContainer
+class FakeChannel
+    : public cPluginContainer
+    , public cSynthVoiceContainer
 {
 public:
     // voiceCount 0: the engine's voice factory; otherwise a pool of that many voices handed
@@ -89,10 +91,8 @@ class JournalWriter
 {
 public:
     JournalWriter(std::string name, std::shared_ptr<Journal> journal)
-        : m_name(std::move(name))
-        , m_journal(std::move(journal))
-    {
-    }
+        : m_name(std::move(name)), m_journal(std::move(journal))
+    {}
 
     void note(const std::string& what) const { m_journal->push_back(m_name + " " + what); }
     static std::string pair(int a, int b) { return std::to_string(a) + " " + std::to_string(b); }

@@ -19,7 +19,8 @@ class BankFolder
 {
 public:
     BankFolder()
-        : m_folder(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(uniqueTempName("q8m-sfont"), "", false))
+        : m_folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getNonexistentChildFile(uniqueTempName("q8m-sfont"), "", false))
     {
         m_folder.createDirectory();
     }
@@ -67,12 +68,12 @@ inline LoadedBank loadBank(const std::string& path, std::initializer_list<int> l
 }
 
 // Writes the bytes (plain, or as a container for a .qvs name) and loads them.
-inline LoadedBank loadBytes(const BankFolder& folder, const Sf2Writer::Bytes& bytes, const std::string& name = "bank.sf2",
-                            std::initializer_list<int> levels = { cLog::kError })
+inline LoadedBank loadBytes(const BankFolder& folder, const Sf2Writer::Bytes& bytes,
+                            const std::string& name = "bank.sf2", std::initializer_list<int> levels = { cLog::kError })
 {
     const juce::File file = folder.file(name);
     const bool written = file.getFileExtension().equalsIgnoreCase(".qvs") ? ContainerWriter::write(file, bytes)
-                                                                           : ContainerWriter::writeBytes(file, bytes);
+                                                                          : ContainerWriter::writeBytes(file, bytes);
     EXPECT_TRUE(written) << name;
     return loadBank(folder.path(name), levels);
 }

@@ -6,11 +6,7 @@
 class EngineRateGuard
 {
 public:
-    explicit EngineRateGuard(float rate)
-        : m_saved(getEngineSampleRate())
-    {
-        setEngineSampleRate(rate);
-    }
+    explicit EngineRateGuard(float rate) : m_saved(getEngineSampleRate()) { setEngineSampleRate(rate); }
     ~EngineRateGuard() { setEngineSampleRate(m_saved); }
 
     EngineRateGuard(const EngineRateGuard&) = delete;

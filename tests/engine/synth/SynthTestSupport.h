@@ -72,8 +72,14 @@ public:
         m_synth.attachChannels();
     }
 
-    void noteOn(int key, int velocity = 100, int channel = 0) { m_synth.onNoteOn(cMidiEventNoteOn(channel, key, velocity)); }
-    void noteOff(int key, int velocity = 64, int channel = 0) { m_synth.onNoteOff(cMidiEventNoteOff(channel, key, velocity)); }
+    void noteOn(int key, int velocity = 100, int channel = 0)
+    {
+        m_synth.onNoteOn(cMidiEventNoteOn(channel, key, velocity));
+    }
+    void noteOff(int key, int velocity = 64, int channel = 0)
+    {
+        m_synth.onNoteOff(cMidiEventNoteOff(channel, key, velocity));
+    }
     void control(int controller, int value, int channel = 0)
     {
         m_synth.onControlChange(cMidiEventControlChange(channel, controller, value));
@@ -119,8 +125,8 @@ public:
         for (int slot = 0; slot < cSynthVoiceFactory::kVoiceCount; ++slot)
         {
             cSynthVoice* voice = factory().getActiveVoice(slot);
-            if (!voice->isFinished() && voice->getNoteKey() == key
-                && voice->getContainer() == static_cast<cSynthVoiceContainer*>(&this->channel(channel)))
+            if (!voice->isFinished() && voice->getNoteKey() == key &&
+                voice->getContainer() == static_cast<cSynthVoiceContainer*>(&this->channel(channel)))
                 return voice;
         }
         return nullptr;

@@ -48,10 +48,7 @@ inline void setGenerator(cXInstrumentZone* zone, std::uint32_t id, std::int32_t 
 class TestChannel : public cSynthVoiceContainer
 {
 public:
-    explicit TestChannel(cAudioProcessorThread* processor)
-        : m_processor(processor)
-    {
-    }
+    explicit TestChannel(cAudioProcessorThread* processor) : m_processor(processor) {}
 
     cAudioProcessorThread* getAudioProcessor() override { return m_processor; }
     CMidiChannel* getMidiChannel() override { return &m_midi; }
@@ -122,9 +119,7 @@ public:
 class TestEngine
 {
 public:
-    TestEngine()
-        : m_processor(std::make_unique<cAudioProcessorThread>())
-        , m_channel(m_processor.get())
+    TestEngine() : m_processor(std::make_unique<cAudioProcessorThread>()), m_channel(m_processor.get())
     {
         m_processor->setMasterParticipates(true);
     }

@@ -149,10 +149,11 @@ TEST_P(PluginHostTest, PlaysANoteAndRestoresItsState)
     EXPECT_NEAR(secondSend->getValue(), 0.25f, 0.005f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, PluginHostTest,
-                         testing::Values(Deliverable { "VST3", "Q8M_VST3_PLUGIN", "2.0.0",
-                                                       [] { return static_cast<juce::AudioPluginFormat*>(new juce::VST3PluginFormat()); } },
-                                         Deliverable { "VST2", "Q8M_VST2_PLUGIN", "2.0.0.0",
-                                                       [] { return static_cast<juce::AudioPluginFormat*>(new juce::VSTPluginFormat()); } }),
-                         [](const testing::TestParamInfo<Deliverable>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Deliverables, PluginHostTest,
+    testing::Values(Deliverable { "VST3", "Q8M_VST3_PLUGIN", "2.0.0",
+                                  [] { return static_cast<juce::AudioPluginFormat*>(new juce::VST3PluginFormat()); } },
+                    Deliverable { "VST2", "Q8M_VST2_PLUGIN", "2.0.0.0",
+                                  [] { return static_cast<juce::AudioPluginFormat*>(new juce::VSTPluginFormat()); } }),
+    [](const testing::TestParamInfo<Deliverable>& info) { return std::string(info.param.name); });
 } // namespace

@@ -60,8 +60,8 @@ struct RampedMod
     RampedMod()
     {
         line.setMaxDelay(0.03f);
-        line.setDelay(0.005f);   // 240 samples
-        line.setDepth(0.002f);   // 96 samples
+        line.setDelay(0.005f); // 240 samples
+        line.setDepth(0.002f); // 96 samples
         line.setLfoShape(cDspLfo::kTri);
         line.setLfoFrequency(50.0f);
         line.setWetLevel(1.0f);
@@ -103,7 +103,9 @@ TEST(DspDelayLine, DelayIsStoredInWholeSamplesWithinTheBuffer)
         float seconds;
         std::uint32_t samples;
     };
-    const Case cases[] = { { 0.0f, 1 }, { -0.5f, 1 }, { 0.01f, 480 }, { 0.010019f, 480 }, { 0.1f, 4800 }, { 5.0f, 4800 } };
+    const Case cases[] = {
+        { 0.0f, 1 }, { -0.5f, 1 }, { 0.01f, 480 }, { 0.010019f, 480 }, { 0.1f, 4800 }, { 5.0f, 4800 }
+    };
     cDspDelayLine line;
     line.setMaxDelay(0.1f);
     ASSERT_EQ(line.getLength(), 4800u);
@@ -148,7 +150,7 @@ TEST(DspDelayLine, CubicReadFollowsASineBetweenSamples)
         line.write(static_cast<float>(std::sin(w * i)));
     for (float d : { 0.25f, 7.5f, 33.75f })
     {
-        const double position = written - (d + 2.0);  // k back holds sample written - k
+        const double position = written - (d + 2.0); // k back holds sample written - k
         EXPECT_NEAR(line.read(d), std::sin(w * position), 2e-3) << d;
     }
 }
@@ -166,7 +168,7 @@ TEST(DspDelayLine, ClearZeroesAndReallocationStartsSilent)
     line.setDelay(0.001f);
     line.setMaxDelay(0.0005f);
     EXPECT_EQ(line.getLength(), 24u);
-    EXPECT_EQ(line.getDelaySamples(), 48u);  // not re-clamped; taps clamp on use
+    EXPECT_EQ(line.getDelaySamples(), 48u); // not re-clamped; taps clamp on use
     EXPECT_EQ(line.tap(48), 0.0f);
 }
 
@@ -202,10 +204,10 @@ TEST(DspDelayLineIntp, TapDelayDependsOnWhetherTheOwnerWritesFirst)
 TEST(DspDelayLineIntp, DelayChangeCrossFadesFromTheOldTapToTheNew)
 {
     RampedIntp ramp(1.0f, false);
-    ramp.line.setDelay(0.01f);  // 480 samples
+    ramp.line.setDelay(0.01f); // 480 samples
     ramp.line.clear();
     ramp.run(1000);
-    ramp.line.setDelay(0.02f);  // 960 samples
+    ramp.line.setDelay(0.02f); // 960 samples
     const std::vector<float> delays = ramp.run(20000);
 
     EXPECT_NEAR(delays[0], 480.0f, 0.01f);
@@ -222,13 +224,13 @@ TEST(DspDelayLineIntp, DelayChangeCrossFadesFromTheOldTapToTheNew)
 TEST(DspDelayLineIntp, ChangesDuringAFadeWaitAndTheLatestWins)
 {
     RampedIntp ramp(1.0f, false);
-    ramp.line.setDelay(0.002f);  // 96
+    ramp.line.setDelay(0.002f); // 96
     ramp.line.clear();
     ramp.run(10);
-    ramp.line.setDelay(0.004f);  // 192: starts the fade
+    ramp.line.setDelay(0.004f); // 192: starts the fade
     ramp.run(100);
-    ramp.line.setDelay(0.02f);   // 960: superseded before it is used
-    ramp.line.setDelay(0.006f);  // 288
+    ramp.line.setDelay(0.02f);  // 960: superseded before it is used
+    ramp.line.setDelay(0.006f); // 288
     const std::vector<float> delays = ramp.run(40000);
 
     const float highest = *std::max_element(delays.begin(), delays.end());
@@ -247,17 +249,17 @@ TEST(DspDelayLineIntp, ClearJumpsToTheLatestDelayAndTheNextChangeFadesAgain)
     ramp.line.clear();
     ramp.run(10);
     ramp.line.setDelay(0.004f);
-    ramp.run(30000);  // fade to tap B completed
+    ramp.run(30000); // fade to tap B completed
     ASSERT_EQ(ramp.line.getCrossfade().getState(), cDspTapCrossfade::kTapB);
 
-    ramp.line.setDelay(0.008f);  // 384
+    ramp.line.setDelay(0.008f); // 384
     ramp.line.clear();
     ramp.sample = 0;
     std::vector<float> delays = ramp.run(1000);
-    EXPECT_NEAR(delays[500], 384.0f, 0.01f);  // no fade after clear
+    EXPECT_NEAR(delays[500], 384.0f, 0.01f); // no fade after clear
 
     // The first change after the clear still cross-fades instead of jumping.
-    ramp.line.setDelay(0.004f);  // 192
+    ramp.line.setDelay(0.004f); // 192
     delays = ramp.run(30000);
     EXPECT_NEAR(delays[0], 384.0f, 0.5f);
     EXPECT_LT(largestStep(delays), 5.0f);
@@ -279,7 +281,7 @@ TEST(DspModDelayLineIntp, ModulationSweepsFromTheCentreUpByTheDepth)
 {
     RampedMod ramp;
     ramp.run(1000);
-    const std::vector<float> delays = ramp.run(960);  // one LFO period
+    const std::vector<float> delays = ramp.run(960); // one LFO period
     const auto [low, high] = std::minmax_element(delays.begin(), delays.end());
     EXPECT_NEAR(*low, 242.0f, 0.5f);
     EXPECT_NEAR(*high, 242.0f + 96.0f, 0.5f);
@@ -316,14 +318,14 @@ TEST(DspModDelayLineIntp, SwitchingModulationOrDepthCrossFades)
 TEST(DspModDelayLineIntp, DepthIsKeptInsideTheBuffer)
 {
     RampedMod ramp;
-    ramp.line.setMaxDelay(0.01f);  // 480 samples
-    ramp.line.setDelay(0.008f);    // 384
-    ramp.line.setDepth(0.01f);     // would reach 864
+    ramp.line.setMaxDelay(0.01f); // 480 samples
+    ramp.line.setDelay(0.008f);   // 384
+    ramp.line.setDepth(0.01f);    // would reach 864
     ramp.line.reset();
     ramp.run(2000);
     const std::vector<float> delays = ramp.run(960);
     const float high = *std::max_element(delays.begin(), delays.end());
-    EXPECT_NEAR(high, 478.0f, 0.5f);  // the farthest reach that still interpolates inside 480
+    EXPECT_NEAR(high, 478.0f, 0.5f); // the farthest reach that still interpolates inside 480
     // Still a triangle: the top is a point, not a plateau of clipped reads.
     const auto nearTop = std::count_if(delays.begin(), delays.end(), [&](float d) { return d > high - 1.0f; });
     EXPECT_LE(nearTop, 12);
@@ -333,7 +335,7 @@ TEST(DspModDelayLineIntp, FeedbackRepeatsAndLevelsFadeInAfterTheFirstReset)
 {
     cDspModDelayLineIntp line;
     line.setMaxDelay(0.03f);
-    line.setDelay(0.001f);  // 48 samples, audible 50
+    line.setDelay(0.001f); // 48 samples, audible 50
     line.setModulationOn(false);
     line.setWetLevel(1.0f);
     line.setDryLevel(1.0f);
@@ -357,9 +359,9 @@ TEST(DspModDelayLineIntp, FeedbackRepeatsAndLevelsFadeInAfterTheFirstReset)
         const float x = i == 0 ? 1.0f : 0.0f;
         line.process(&x, &out[i]);
     }
-    EXPECT_FLOAT_EQ(out[0], 1.0f);     // dry
-    EXPECT_FLOAT_EQ(out[50], 1.0f);    // first echo
-    EXPECT_FLOAT_EQ(out[100], 0.5f);   // fed back once
+    EXPECT_FLOAT_EQ(out[0], 1.0f);   // dry
+    EXPECT_FLOAT_EQ(out[50], 1.0f);  // first echo
+    EXPECT_FLOAT_EQ(out[100], 0.5f); // fed back once
     EXPECT_FLOAT_EQ(out[150], 0.25f);
 }
 
@@ -368,7 +370,7 @@ TEST(DspModDelayLineSimple, ModulationScalesTheDelayFromZeroToTheDepth)
     struct Case
     {
         float modulation;
-        float delay;  // samples
+        float delay; // samples
     };
     const Case cases[] = { { 0.0f, 0.0f }, { 1.0f, 96.0f }, { 0.5f, 48.0f }, { 0.25f, 24.0f }, { 0.1f, 9.6f } };
     for (const Case& c : cases)

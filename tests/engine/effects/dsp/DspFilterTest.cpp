@@ -91,7 +91,7 @@ TEST(DspCombFilter, DampingDarkensTheResonance)
     {
         float damp;
         double dcGain;
-        double nyquistGain;  // loop gain g(1 - d)/(1 + d) at half the rate
+        double nyquistGain; // loop gain g(1 - d)/(1 + d) at half the rate
     };
     const Case cases[] = { { 0.0f, 2.0, 2.0 }, { 0.5f, 2.0, 1.2 }, { 0.2f, 2.0, 1.0 / (1.0 - 0.5 * 0.8 / 1.2) } };
     for (const Case& c : cases)
@@ -141,7 +141,7 @@ TEST(DspCombFilter, LoweringTheDelayWhileRunningStaysInsideTheBuffer)
     }
     comb.setDelaySamples(10);
     allPass.setDelaySamples(10);
-    comb.process(0.0f);  // the one read left at the old position
+    comb.process(0.0f); // the one read left at the old position
     allPass.process(0.0f);
     const std::vector<float> out = impulseResponse(comb, 31);
     EXPECT_EQ(out[10], 1.0f);
@@ -168,8 +168,12 @@ TEST(DspAllPassFilter, DiffusesAnImpulseIntoDecayingEchoes)
     for (int i = 0; i < static_cast<int>(out.size()); ++i)
     {
         // The input inverted at once, then echoes at the delay falling by the feedback.
-        const float expected = i == 0 ? -1.0f : i == 556 ? 1.0f : i == 1112 ? 0.5f : i == 1668 ? 0.25f
-                             : i == 2224 ? 0.125f : 0.0f;
+        const float expected = i == 0      ? -1.0f
+                               : i == 556  ? 1.0f
+                               : i == 1112 ? 0.5f
+                               : i == 1668 ? 0.25f
+                               : i == 2224 ? 0.125f
+                                           : 0.0f;
         ASSERT_EQ(out[i], expected) << i;
     }
 
@@ -195,7 +199,9 @@ TEST(DspDCCut, RemovesDCAndKeepsTheAudibleRange)
         double minDb;
         double maxDb;
     };
-    const Case cases[] = { { 3.0f, -30.0, -15.0 }, { 30.0f, -4.0, -2.0 }, { 1000.0f, -0.01, 0.01 }, { 23000.0f, -0.01, 0.01 } };
+    const Case cases[] = {
+        { 3.0f, -30.0, -15.0 }, { 30.0f, -4.0, -2.0 }, { 1000.0f, -0.01, 0.01 }, { 23000.0f, -0.01, 0.01 }
+    };
     for (const Case& c : cases)
     {
         cDspDCCut filter;
@@ -223,13 +229,19 @@ TEST(DspStateVarFilter, ResponsesHaveTheirShapeAroundTheCorner)
     };
     // Corner 1 kHz, q 4: the low-pass and high-pass peak at about q at the corner.
     const Case cases[] = {
-        { cDspStateVarFilter::kLowPass, 100.0f, 0.97, 1.03 },   { cDspStateVarFilter::kLowPass, 1000.0f, 3.4, 4.6 },
-        { cDspStateVarFilter::kLowPass, 10000.0f, 0.0, 0.02 },  { cDspStateVarFilter::kHighPass, 100.0f, 0.0, 0.02 },
-        { cDspStateVarFilter::kHighPass, 1000.0f, 3.4, 4.6 },   { cDspStateVarFilter::kHighPass, 10000.0f, 0.95, 1.1 },
-        { cDspStateVarFilter::kBandPass, 1000.0f, 3.4, 4.6 },   { cDspStateVarFilter::kBandPass, 100.0f, 0.0, 0.12 },
-        { cDspStateVarFilter::kNotch, 1000.0f, 0.0, 0.02 },     { cDspStateVarFilter::kNotch, 100.0f, 0.97, 1.03 },
-        { cDspStateVarFilter::kPeak, 100.0f, 0.97, 1.03 },      { cDspStateVarFilter::kPeak, 10000.0f, 0.95, 1.1 },
-        { 7, 1000.0f, 3.4, 4.6 },  // any other type is band-pass
+        { cDspStateVarFilter::kLowPass, 100.0f, 0.97, 1.03 },
+        { cDspStateVarFilter::kLowPass, 1000.0f, 3.4, 4.6 },
+        { cDspStateVarFilter::kLowPass, 10000.0f, 0.0, 0.02 },
+        { cDspStateVarFilter::kHighPass, 100.0f, 0.0, 0.02 },
+        { cDspStateVarFilter::kHighPass, 1000.0f, 3.4, 4.6 },
+        { cDspStateVarFilter::kHighPass, 10000.0f, 0.95, 1.1 },
+        { cDspStateVarFilter::kBandPass, 1000.0f, 3.4, 4.6 },
+        { cDspStateVarFilter::kBandPass, 100.0f, 0.0, 0.12 },
+        { cDspStateVarFilter::kNotch, 1000.0f, 0.0, 0.02 },
+        { cDspStateVarFilter::kNotch, 100.0f, 0.97, 1.03 },
+        { cDspStateVarFilter::kPeak, 100.0f, 0.97, 1.03 },
+        { cDspStateVarFilter::kPeak, 10000.0f, 0.95, 1.1 },
+        { 7, 1000.0f, 3.4, 4.6 }, // any other type is band-pass
     };
     for (const Case& c : cases)
     {
@@ -255,7 +267,7 @@ TEST(DspStateVarFilter, CornerAndDampingStayWhereTheRecursionIsStable)
     EXPECT_FLOAT_EQ(filter.getDamping(), 2.0f - f);
     filter.setFrequency(-10.0f, 0.01f);
     EXPECT_EQ(filter.getFrequencyCoefficient(), 0.0f);
-    EXPECT_FLOAT_EQ(filter.getDamping(), 2.0f);  // q held at 0.5
+    EXPECT_FLOAT_EQ(filter.getDamping(), 2.0f); // q held at 0.5
     filter.setFrequency(2000.0f, 100.0f);
     EXPECT_FLOAT_EQ(filter.getDamping(), 1.0f / 20.0f);
 

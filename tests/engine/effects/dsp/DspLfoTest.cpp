@@ -43,7 +43,7 @@ int measuredPeriod(const std::vector<float>& values, float middle)
     return rises.size() == 2 ? rises[1] - rises[0] : -1;
 }
 
-const int kPeriodicShapes[] = { cDspLfo::kSaw, cDspLfo::kTri, cDspLfo::kSquare, cDspLfo::kSine,
+const int kPeriodicShapes[] = { cDspLfo::kSaw,      cDspLfo::kTri,           cDspLfo::kSquare,    cDspLfo::kSine,
                                 cDspLfo::kFastSine, cDspLfo::kSuperFastSine, cDspLfo::kSmoothSine };
 } // namespace
 
@@ -85,9 +85,15 @@ TEST(DspLfo, PhaseAngleMapsMonotonicallyOntoTheCycle)
         float offset;
     };
     const Case cases[] = {
-        { -kDspPi, -1.0f },         { -kDspPi / 2, -0.5f },     { 0.0, 0.0f },
-        { kDspPi / 6, 0.25f },      { kDspPi / 2, 0.5f },       { 5 * kDspPi / 6, 0.75f },
-        { -5 * kDspPi / 6, -0.75f }, { kDspPi, 1.0f },          { 4.0, 1.0f },
+        { -kDspPi, -1.0f },
+        { -kDspPi / 2, -0.5f },
+        { 0.0, 0.0f },
+        { kDspPi / 6, 0.25f },
+        { kDspPi / 2, 0.5f },
+        { 5 * kDspPi / 6, 0.75f },
+        { -5 * kDspPi / 6, -0.75f },
+        { kDspPi, 1.0f },
+        { 4.0, 1.0f },
         { -4.0, -1.0f },
     };
     for (const Case& c : cases)
@@ -161,7 +167,8 @@ TEST(DspLfo, SineShapesFollowASineWave)
         int shape;
         float tolerance;
     };
-    const Case cases[] = { { cDspLfo::kSine, 1e-4f }, { cDspLfo::kFastSine, 0.002f },
+    const Case cases[] = { { cDspLfo::kSine, 1e-4f },
+                           { cDspLfo::kFastSine, 0.002f },
                            { cDspLfo::kSuperFastSine, 0.06f } };
     const float hz = 100.0f;
     for (const Case& c : cases)
@@ -209,7 +216,7 @@ TEST(DspLfo, NoiseIsSilentUntilSeededAndRepeatsForTheSameMillisecond)
     cCurTime::setManual(false);
 
     const std::vector<float> va = run(a, 4800);
-    EXPECT_EQ(run(b, 4800), va);  // frequency and polarity do not apply
+    EXPECT_EQ(run(b, 4800), va); // frequency and polarity do not apply
     EXPECT_NE(run(c, 4800), va);
     // A new value every sample, spread over -1..1.
     int changes = 0;

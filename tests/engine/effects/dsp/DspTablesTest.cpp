@@ -76,8 +76,8 @@ TEST(DspTables, SecondsToSamplesTruncatesAndClamps)
         std::uint32_t expected;
     };
     const Case cases[] = {
-        { 0.0f, 1 }, { -1.0f, 1 }, { 0.001f, 48 }, { 0.0010208f, 48 }, { 1.0f, 48000 },
-        { 20.0f, 480000 }, { 1e30f, 480000 }, { std::nanf(""), 1 },
+        { 0.0f, 1 },     { -1.0f, 1 },      { 0.001f, 48 },    { 0.0010208f, 48 },
+        { 1.0f, 48000 }, { 20.0f, 480000 }, { 1e30f, 480000 }, { std::nanf(""), 1 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(dspSecondsToSamples(c.seconds, 48000.0f, 1, 480000), c.expected) << c.seconds;

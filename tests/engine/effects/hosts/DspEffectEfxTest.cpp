@@ -161,8 +161,8 @@ TEST(DspEffectHosts, TakeTwoLinesOfTheirOwnForTheirVoicesAndReturnThem)
 
         CapturedLog log;
         host = nullptr;
-        EXPECT_EQ(log.lines(), (std::vector<std::string> { "INFO Release DSP mixer line: 9",
-                                                            "INFO Release DSP mixer line: 10" }));
+        EXPECT_EQ(log.lines(),
+                  (std::vector<std::string> { "INFO Release DSP mixer line: 9", "INFO Release DSP mixer line: 10" }));
         EXPECT_EQ(rig.lines.allocateLine(), kFirstFreeLine);
     }
 }
@@ -250,22 +250,14 @@ TEST(DspEffectEfx, SlotParametersFollowTheSubIdTable)
     constexpr float kHalf = 64.0f / 127.0f;
     // Each case starts from type 1, switch on, level 1, send 0.
     const Case cases[] = {
-        { 0, 0, 0, true, 1.0f, 0.0f },
-        { 0, 17, 17, true, 1.0f, 0.0f },
-        { 0, 18, 0, true, 1.0f, 0.0f },
-        { 0, -1, 0, true, 1.0f, 0.0f },
-        { 1, 0, 1, false, 1.0f, 0.0f },
-        { 1, 5, 1, true, 1.0f, 0.0f },
-        { 1, -3, 1, false, 1.0f, 0.0f },
-        { 2, 64, 1, true, kHalf * kHalf, 0.0f },
-        { 2, 300, 1, true, 1.0f, 0.0f },
-        { 2, -4, 1, true, 0.0f, 0.0f },
-        { 3, 127, 1, true, 1.0f, 0.5f },
-        { 3, 64, 1, true, 1.0f, kHalf * kHalf * 0.5f },
-        { 3, 1000, 1, true, 1.0f, 0.5f },
-        { 4, 127, 1, true, 1.0f, 0.0f },
-        { 99, 127, 1, true, 1.0f, 0.0f },
-        { 200, 127, 1, true, 1.0f, 0.0f },
+        { 0, 0, 0, true, 1.0f, 0.0f },    { 0, 17, 17, true, 1.0f, 0.0f },
+        { 0, 18, 0, true, 1.0f, 0.0f },   { 0, -1, 0, true, 1.0f, 0.0f },
+        { 1, 0, 1, false, 1.0f, 0.0f },   { 1, 5, 1, true, 1.0f, 0.0f },
+        { 1, -3, 1, false, 1.0f, 0.0f },  { 2, 64, 1, true, kHalf * kHalf, 0.0f },
+        { 2, 300, 1, true, 1.0f, 0.0f },  { 2, -4, 1, true, 0.0f, 0.0f },
+        { 3, 127, 1, true, 1.0f, 0.5f },  { 3, 64, 1, true, 1.0f, kHalf * kHalf * 0.5f },
+        { 3, 1000, 1, true, 1.0f, 0.5f }, { 4, 127, 1, true, 1.0f, 0.0f },
+        { 99, 127, 1, true, 1.0f, 0.0f }, { 200, 127, 1, true, 1.0f, 0.0f },
         { -1, 127, 1, true, 1.0f, 0.0f },
     };
     for (const Case& c : cases)
@@ -288,8 +280,8 @@ TEST(DspEffectEfx, SlotParametersFollowTheSubIdTable)
     host.setParameter(100, 300);
     host.setParameter(101, 50);
     host.setParameter(102, 50);
-    EXPECT_EQ(log.lines(), (std::vector<std::string> { "INFO EFX_PRM_SPEED: (250) 12.50 Hz",
-                                                        "INFO EFX_PRM_INTENSITY: (50) 50 %" }));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string> { "INFO EFX_PRM_SPEED: (250) 12.50 Hz", "INFO EFX_PRM_INTENSITY: (50) 50 %" }));
     EXPECT_EQ(host.getName(), "EFX:EP.TREMOLO");
 }
 
@@ -298,15 +290,14 @@ TEST(DspEffectEfxArray, IdsAddressTheThreeSlotsByHundredsOfTwo)
     struct Case
     {
         int id;
-        int slot;  // -1: no slot changes
-        int what;  // 0 type, 1 switch, 2 level, 3 send, 4 effect parameter
+        int slot; // -1: no slot changes
+        int what; // 0 type, 1 switch, 2 level, 3 send, 4 effect parameter
     };
     const Case cases[] = {
-        { 0, 0, 0 },    { 1, 0, 1 },    { 2, 0, 2 },    { 3, 0, 3 },   { 115, 0, 4 }, { 199, 0, 4 },
-        { 200, 1, 0 },  { 201, 1, 1 },  { 202, 1, 2 },  { 203, 1, 3 }, { 300, 1, 4 }, { 315, 1, 4 },
-        { 400, 2, 0 },  { 401, 2, 1 },  { 402, 2, 2 },  { 403, 2, 3 }, { 500, 2, 4 }, { 599, 2, 4 },
-        { 4, -1, 0 },   { 99, -1, 0 },  { 250, -1, 0 }, { 299, -1, 0 }, { 600, -1, 0 }, { 1000, -1, 0 },
-        { -1, -1, 0 },  { -200, -1, 0 },
+        { 0, 0, 0 },    { 1, 0, 1 },    { 2, 0, 2 },     { 3, 0, 3 },   { 115, 0, 4 },   { 199, 0, 4 }, { 200, 1, 0 },
+        { 201, 1, 1 },  { 202, 1, 2 },  { 203, 1, 3 },   { 300, 1, 4 }, { 315, 1, 4 },   { 400, 2, 0 }, { 401, 2, 1 },
+        { 402, 2, 2 },  { 403, 2, 3 },  { 500, 2, 4 },   { 599, 2, 4 }, { 4, -1, 0 },    { 99, -1, 0 }, { 250, -1, 0 },
+        { 299, -1, 0 }, { 600, -1, 0 }, { 1000, -1, 0 }, { -1, -1, 0 }, { -200, -1, 0 },
     };
     for (const Case& c : cases)
     {
@@ -343,8 +334,8 @@ TEST(DspEffectEfxArray, SlotsRunInSeriesAndOnlyTheLastFeedsTheReverb)
 {
     MixerRig rig;
     cDspEffectEfxArray host;
-    host.setParameter(2, 64);   // slot 0 level
-    host.setParameter(3, 127);  // slot 0 send: no send output
+    host.setParameter(2, 64);  // slot 0 level
+    host.setParameter(3, 127); // slot 0 send: no send output
     host.setParameter(203, 127);
     host.setParameter(402, 100);
     host.setParameter(403, 90);

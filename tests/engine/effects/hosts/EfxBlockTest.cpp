@@ -359,7 +359,7 @@ TEST(EfxBlock, FinishedSlotFallsUnderTheFloorThenFadesOutOverThreeTenthsOfASecon
     EXPECT_NEAR((terminateAt - underfloorAt) * blockSeconds,
                 cEfxBlock::kFinishFadeSeconds * -20.0 * std::log10(cEfxBlock::kSilentGain) / 43.8, 0.01);
     EXPECT_EQ(log.lines(), (std::vector<std::string> { "INFO xxxxxxxxxxxxxxxxxxxxxxxx m_underfloor = true",
-                                                        "INFO xxxxxxxxxxxxxxxxxxxxxxxx m_terminate = true" }));
+                                                       "INFO xxxxxxxxxxxxxxxxxxxxxxxx m_terminate = true" }));
 
     // Done for good.
     for (int b = 0; b < 10; ++b)

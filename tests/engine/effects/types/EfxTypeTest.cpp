@@ -34,17 +34,10 @@ const std::vector<ExpectedType>& expectedCatalogue()
 {
     // The serial and the multi chorus share their rows.
     static const std::vector<ExpectedPrm> dualChorus = {
-        { 2, 250, 12, "Rate1" },
-        { 0, 100, 25, "Intensity1" },
-        { -48, 48, 0, "Feedback1" },
-        { 0, 100, 7, "Pre-Delay1" },
-        { 0, 18, 18, "Phase1" },
-        { 2, 250, 12, "Rate2" },
-        { 0, 100, 25, "Intensity2" },
-        { -48, 48, 0, "Feedback2" },
-        { 0, 100, 7, "Pre-Delay2" },
-        { 0, 18, 18, "Phase2" },
-        { 0, 100, 50, "Balance" },
+        { 2, 250, 12, "Rate1" },      { 0, 100, 25, "Intensity1" }, { -48, 48, 0, "Feedback1" },
+        { 0, 100, 7, "Pre-Delay1" },  { 0, 18, 18, "Phase1" },      { 2, 250, 12, "Rate2" },
+        { 0, 100, 25, "Intensity2" }, { -48, 48, 0, "Feedback2" },  { 0, 100, 7, "Pre-Delay2" },
+        { 0, 18, 18, "Phase2" },      { 0, 100, 50, "Balance" },
     };
 
     static const std::vector<ExpectedType> catalogue = {
@@ -77,10 +70,7 @@ const std::vector<ExpectedType>& expectedCatalogue()
             { 0, 100, 7, "Pre-Delay" },
             { 0, 18, 18, "Phase" } } },
         { 6,
-          { { 2, 250, 33, "Rate" },
-            { 0, 100, 75, "Intensity" },
-            { -48, 48, 12, "Feedback" },
-            { 0, 18, 9, "Phase" } } },
+          { { 2, 250, 33, "Rate" }, { 0, 100, 75, "Intensity" }, { -48, 48, 12, "Feedback" }, { 0, 18, 9, "Phase" } } },
         { 7,
           { { 0, 127, 25, "Reverb Level" },
             { 0, 127, 51, "Damp" },
@@ -110,10 +100,7 @@ const std::vector<ExpectedType>& expectedCatalogue()
             { 0, 100, 75, "Wet" },
             { 0, 100, 100, "Dry" } } },
         { 11,
-          { { 0, 1, 0, "Speed" },
-            { 0, 1, 0, "Brake" },
-            { 0, 1, 0, "Vibrato Switch" },
-            { 0, 5, 5, "Vibrato Type" } } },
+          { { 0, 1, 0, "Speed" }, { 0, 1, 0, "Brake" }, { 0, 1, 0, "Vibrato Switch" }, { 0, 5, 5, "Vibrato Type" } } },
         { 12, { { 2, 250, 108, "Speed" }, { 0, 100, 50, "Intensity" } } },
         { 13, { { 2, 250, 80, "Speed" }, { 0, 100, 75, "Intensity" }, { 0, 18, 9, "Phase" } } },
         { 14,
@@ -180,7 +167,7 @@ const std::vector<ExpectedType>& expectedCatalogue()
 // What create (type) makes: the engine name of each type once its processing is built, thru until then.
 constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "THRU", "EP.TREMOLO", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU",
-    "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU",
+    "THRU", "THRU",       "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU",
 };
 
 constexpr int kUnknownTypes[] = { -1, 23, 100, 1000, INT_MIN, INT_MAX };

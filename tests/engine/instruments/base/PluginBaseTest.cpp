@@ -20,13 +20,14 @@ namespace
 {
 using Parameters = std::vector<std::pair<int, int>>; // id, value
 
-class RecordingComponent : public cPluginComponent, private JournalWriter
+class RecordingComponent
+    : public cPluginComponent
+    , private JournalWriter
 {
 public:
     RecordingComponent(std::string name, std::shared_ptr<Journal> journal)
         : JournalWriter(std::move(name), std::move(journal))
-    {
-    }
+    {}
     ~RecordingComponent() override { note("deleted"); }
 
     void connect(cPluginBase* plugin) override { note("connect"); }
@@ -43,10 +44,8 @@ class RecordingThru : public cDspEffectThru
 {
 public:
     RecordingThru(std::shared_ptr<Parameters> parameters, std::shared_ptr<Journal> journal)
-        : m_parameters(std::move(parameters))
-        , m_journal(std::move(journal))
-    {
-    }
+        : m_parameters(std::move(parameters)), m_journal(std::move(journal))
+    {}
     ~RecordingThru() override { m_journal->push_back("host deleted"); }
 
     void setParameter(int id, int value) override { m_parameters->emplace_back(id, value); }
@@ -61,11 +60,8 @@ class TestPlugin : public cPluginBase
 {
 public:
     TestPlugin(std::shared_ptr<Journal> journal, std::shared_ptr<Parameters> parameters, bool sharedHost = false)
-        : m_journal(std::move(journal))
-        , m_parameters(std::move(parameters))
-        , m_sharedHost(sharedHost)
-    {
-    }
+        : m_journal(std::move(journal)), m_parameters(std::move(parameters)), m_sharedHost(sharedHost)
+    {}
 
     void createComponents() override
     {
@@ -194,7 +190,7 @@ TEST_F(PluginBase, KeysAndParametersReachEveryComponentUnlessFiltered)
     plugin->parameterChange(4, 5);
     plugin->parameterChange(99, 1); // consumed by the type's filter
     EXPECT_EQ(take(), (Journal { "c0 keyOn 60 100", "c1 keyOn 60 100", "c0 keyOff 60 20", "c1 keyOff 60 20",
-                          "c0 parameter 4 5", "c1 parameter 4 5" }));
+                                 "c0 parameter 4 5", "c1 parameter 4 5" }));
 }
 
 TEST_F(PluginBase, SendLevelIsStoredAndSentOnceTheHostRuns)
@@ -288,7 +284,7 @@ TEST_F(PluginBase, DisconnectDeletesAnUnstartedHostAndReleasesAStartedOne)
         plugin->disconnect(&m_channel);
         const std::vector<std::string> lines = log.lines();
         EXPECT_EQ(take(), (Journal { "onDisconnect", "c0 disconnect", "c0 deleted", "c1 disconnect", "c1 deleted",
-                              "host deleted" }));
+                                     "host deleted" }));
         EXPECT_EQ(linesWith(lines, "Delete dsp effect...").size(), 1u);
         EXPECT_EQ(linesWith(lines, "Plugin Disconnect").size(), 1u);
         EXPECT_FALSE(plugin->isConnected());
@@ -340,8 +336,7 @@ TEST_F(PluginBase, HostTheFullQueueRefusedStaysTheModelsToDelete)
     auto plugin = connected();
     cAudioProcessorThread* processor = m_channel.getAudioProcessor();
     while (processor->setParameter(nullptr, 0, 0) == 0)
-    {
-    }
+    {}
     CapturedLog log({ 1, 3 });
     cSynthVoice* voice = plugin->allocateVoice(0);
     log.lines();
@@ -358,7 +353,8 @@ TEST_F(PluginBase, DisconnectFromAnotherContainerChangesNothing)
     FakeChannel other(1);
     CapturedLog log({ 3 });
     plugin->disconnect(&other);
-    EXPECT_EQ(log.lines(), (std::vector<std::string> { "ERROR Cannot disconnect plugin because of different container!!" }));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string> { "ERROR Cannot disconnect plugin because of different container!!" }));
     EXPECT_EQ(take(), Journal {});
     EXPECT_TRUE(plugin->isConnected());
     EXPECT_EQ(plugin->getComponentCount(), 2);
@@ -369,7 +365,7 @@ TEST_F(PluginBase, SetupRebuildsComponentsAndHost)
     auto plugin = connected();
     plugin->setup();
     EXPECT_EQ(take(), (Journal { "host deleted", "c0 disconnect", "c0 deleted", "c1 disconnect", "c1 deleted",
-                          "c0 connect", "c1 connect" }));
+                                 "c0 connect", "c1 connect" }));
     EXPECT_NE(plugin->getDspEffect(), nullptr);
     EXPECT_FALSE(plugin->isEffectStarted());
 }
@@ -421,16 +417,16 @@ TEST(PluginEffectHost, CreatedByNumber)
         int id;
         const char* name;
     };
-    const Case cases[] = { { 0, "Thru" }, { 1, "Efx" }, { 2, "EfxArray" }, { 3, "Metronome" }, { 42, "Thru" },
-        { -1, "Thru" } };
+    const Case cases[] = { { 0, "Thru" },      { 1, "Efx" },   { 2, "EfxArray" },
+                           { 3, "Metronome" }, { 42, "Thru" }, { -1, "Thru" } };
     for (const Case& c : cases)
     {
         std::unique_ptr<cDspEffect> host(createDspEffect(c.id));
         ASSERT_NE(host, nullptr);
         const std::string kind = dynamic_cast<cDspEffectMetronomeV*>(host.get()) != nullptr ? "Metronome"
-            : dynamic_cast<cDspEffectEfxArray*>(host.get()) != nullptr                      ? "EfxArray"
-            : dynamic_cast<cDspEffectEfx*>(host.get()) != nullptr                           ? "Efx"
-            : dynamic_cast<cDspEffectThru*>(host.get()) != nullptr                          ? "Thru"
+                                 : dynamic_cast<cDspEffectEfxArray*>(host.get()) != nullptr ? "EfxArray"
+                                 : dynamic_cast<cDspEffectEfx*>(host.get()) != nullptr      ? "Efx"
+                                 : dynamic_cast<cDspEffectThru*>(host.get()) != nullptr     ? "Thru"
                                                                                             : "?";
         EXPECT_EQ(kind, c.name) << c.id;
     }

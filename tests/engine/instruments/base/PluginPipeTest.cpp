@@ -13,13 +13,14 @@
 namespace
 {
 // A model that writes every call into the journal.
-class RecordingPlugin : public cPluginInterface, private JournalWriter
+class RecordingPlugin
+    : public cPluginInterface
+    , private JournalWriter
 {
 public:
     RecordingPlugin(std::string name, std::shared_ptr<Journal> journal)
         : JournalWriter(std::move(name), std::move(journal))
-    {
-    }
+    {}
     ~RecordingPlugin() override { note("deleted"); }
 
     void connect(cPluginContainer* container) override { note(container != nullptr ? "connect" : "connect null"); }

@@ -43,8 +43,7 @@ Names releasedIn(const std::vector<std::string>& lines)
 class KeyedComponentTest : public testing::Test
 {
 public:
-    explicit KeyedComponentTest(int voiceCount = 0)
-        : m_channel(voiceCount)
+    explicit KeyedComponentTest(int voiceCount = 0) : m_channel(voiceCount)
     {
         for (int key : { 60, 62, 64 })
             m_bank.addZone("K" + std::to_string(key), { key, key });
@@ -106,9 +105,10 @@ TEST_F(StandardComponent, KeyOnStartsTheTagZeroZonesAndKeyOffReleasesThem)
     off(60, 20);
     const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(linesWith(lines, "Plugin Component Standard"),
-        (std::vector<std::string> { "INFO Plugin Component Standard KeyStateOn: 60(100)",
-            "INFO Plugin Component Standard KeyStateOff: 60(20)" }));
-    EXPECT_EQ(linesWith(lines, "Found Voice"), (std::vector<std::string> { "INFO Found Voice: preset 0, instrument 0" }));
+              (std::vector<std::string> { "INFO Plugin Component Standard KeyStateOn: 60(100)",
+                                          "INFO Plugin Component Standard KeyStateOff: 60(20)" }));
+    EXPECT_EQ(linesWith(lines, "Found Voice"),
+              (std::vector<std::string> { "INFO Found Voice: preset 0, instrument 0" }));
     EXPECT_EQ(releasedIn(lines), (Names { "K60" }));
     EXPECT_EQ(m_channel.m_allocated.front()->m_voiceType, 0);
     EXPECT_TRUE(states().empty());
@@ -127,46 +127,127 @@ TEST_F(StandardComponent, PedalsHoldExactlyTheVoicesTheyShould)
     const std::vector<std::vector<Step>> scenarios = {
         {
             { "damper down", [](T& t) { t.cc(64, 127); }, {}, {} },
-            { "60 on, off", [](T& t) { t.on(60); t.off(60); }, {}, { { 60, kSustained } } },
+            { "60 on, off",
+              [](T& t) {
+                  t.on(60);
+                  t.off(60);
+              },
+              {},
+              { { 60, kSustained } } },
             { "damper up", [](T& t) { t.cc(64, 0); }, { "K60" }, {} },
         },
         {
             { "60 on", [](T& t) { t.on(60); }, {}, { { 60, kOn } } },
-            { "sostenuto down, 60 off", [](T& t) { t.cc(66, 127); t.off(60); }, {}, { { 60, kSostenuto } } },
-            { "62 on, off", [](T& t) { t.on(62); t.off(62); }, { "K62" }, { { 60, kSostenuto } } },
-            { "60 again on, off", [](T& t) { t.on(60); t.off(60); }, {}, { { 60, kSostenuto }, { 60, kSostenuto } } },
+            { "sostenuto down, 60 off",
+              [](T& t) {
+                  t.cc(66, 127);
+                  t.off(60);
+              },
+              {},
+              { { 60, kSostenuto } } },
+            { "62 on, off",
+              [](T& t) {
+                  t.on(62);
+                  t.off(62);
+              },
+              { "K62" },
+              { { 60, kSostenuto } } },
+            { "60 again on, off",
+              [](T& t) {
+                  t.on(60);
+                  t.off(60);
+              },
+              {},
+              { { 60, kSostenuto }, { 60, kSostenuto } } },
             { "sostenuto up", [](T& t) { t.cc(66, 0); }, { "K60", "K60" }, {} },
         },
         {
-            { "60 on, damper and sostenuto down", [](T& t) { t.on(60); t.cc(64, 127); t.cc(66, 127); }, {},
-                { { 60, kOn } } },
-            { "60 off, 62 on, off", [](T& t) { t.off(60); t.on(62); t.off(62); }, {},
-                { { 60, kBoth }, { 62, kSustained } } },
+            { "60 on, damper and sostenuto down",
+              [](T& t) {
+                  t.on(60);
+                  t.cc(64, 127);
+                  t.cc(66, 127);
+              },
+              {},
+              { { 60, kOn } } },
+            { "60 off, 62 on, off",
+              [](T& t) {
+                  t.off(60);
+                  t.on(62);
+                  t.off(62);
+              },
+              {},
+              { { 60, kBoth }, { 62, kSustained } } },
             { "damper up", [](T& t) { t.cc(64, 0); }, { "K62" }, { { 60, kSostenuto } } },
             { "sostenuto up", [](T& t) { t.cc(66, 0); }, { "K60" }, {} },
         },
         {
-            { "60 on, both pedals down, 60 off", [](T& t) { t.on(60); t.cc(64, 127); t.cc(66, 127); t.off(60); }, {},
-                { { 60, kBoth } } },
+            { "60 on, both pedals down, 60 off",
+              [](T& t) {
+                  t.on(60);
+                  t.cc(64, 127);
+                  t.cc(66, 127);
+                  t.off(60);
+              },
+              {},
+              { { 60, kBoth } } },
             { "sostenuto up", [](T& t) { t.cc(66, 0); }, {}, { { 60, kSustained } } },
             { "damper up", [](T& t) { t.cc(64, 0); }, { "K60" }, {} },
         },
         {
-            { "damper 63 counts as up", [](T& t) { t.cc(64, 63); t.on(60); t.off(60); }, { "K60" }, {} },
-            { "damper 64 counts as down", [](T& t) { t.cc(64, 64); t.on(60); t.off(60); }, {}, { { 60, kSustained } } },
+            { "damper 63 counts as up",
+              [](T& t) {
+                  t.cc(64, 63);
+                  t.on(60);
+                  t.off(60);
+              },
+              { "K60" },
+              {} },
+            { "damper 64 counts as down",
+              [](T& t) {
+                  t.cc(64, 64);
+                  t.on(60);
+                  t.off(60);
+              },
+              {},
+              { { 60, kSustained } } },
         },
         {
-            { "sustained key is not captured", [](T& t) { t.cc(64, 127); t.on(60); t.off(60); t.cc(66, 127); }, {},
-                { { 60, kSustained } } },
+            { "sustained key is not captured",
+              [](T& t) {
+                  t.cc(64, 127);
+                  t.on(60);
+                  t.off(60);
+                  t.cc(66, 127);
+              },
+              {},
+              { { 60, kSustained } } },
             { "damper up", [](T& t) { t.cc(64, 0); }, { "K60" }, {} },
         },
         {
-            { "held keys stay on at pedal moves", [](T& t) { t.on(60); t.cc(64, 127); t.cc(64, 0); t.cc(66, 127); t.cc(66, 0); },
-                {}, { { 60, kOn } } },
+            { "held keys stay on at pedal moves",
+              [](T& t) {
+                  t.on(60);
+                  t.cc(64, 127);
+                  t.cc(64, 0);
+                  t.cc(66, 127);
+                  t.cc(66, 0);
+              },
+              {},
+              { { 60, kOn } } },
         },
         {
-            { "both pedals hold", [](T& t) { t.on(60); t.on(62); t.cc(66, 127); t.off(60); t.cc(64, 127); t.off(62); },
-                {}, { { 60, kSostenuto }, { 62, kBoth } } },
+            { "both pedals hold",
+              [](T& t) {
+                  t.on(60);
+                  t.on(62);
+                  t.cc(66, 127);
+                  t.off(60);
+                  t.cc(64, 127);
+                  t.off(62);
+              },
+              {},
+              { { 60, kSostenuto }, { 62, kBoth } } },
             { "reset all controllers", [](T& t) { t.cc(121, 0); }, { "K60", "K62" }, {} },
         },
     };
@@ -302,11 +383,7 @@ namespace
 class StandardWithOneVoice : public KeyedComponentTest
 {
 protected:
-    StandardWithOneVoice()
-        : KeyedComponentTest(1)
-    {
-        connect(m_standard);
-    }
+    StandardWithOneVoice() : KeyedComponentTest(1) { connect(m_standard); }
 
     cPluginStandard m_standard;
 };
@@ -329,11 +406,7 @@ namespace
 class RestrikeComponent : public cPluginComponentKeyed
 {
 public:
-    explicit RestrikeComponent(bool sameNoteCheck)
-        : cPluginComponentKeyed("Test")
-        , m_sameNoteCheck(sameNoteCheck)
-    {
-    }
+    explicit RestrikeComponent(bool sameNoteCheck) : cPluginComponentKeyed("Test"), m_sameNoteCheck(sameNoteCheck) {}
 
     void keyOn(int key, int velocity) override
     {
@@ -351,10 +424,7 @@ private:
 class RestrikePlugin : public cPluginStandard
 {
 public:
-    explicit RestrikePlugin(bool sameNoteCheck)
-        : m_sameNoteCheck(sameNoteCheck)
-    {
-    }
+    explicit RestrikePlugin(bool sameNoteCheck) : m_sameNoteCheck(sameNoteCheck) {}
     void createComponents() override { addComponent(new RestrikeComponent(m_sameNoteCheck)); }
 
 private:
@@ -390,7 +460,7 @@ TEST_F(KeyRefinements, RestruckKeyEndsBothStrikesAtItsNextRelease)
     CapturedLog log({ 1 });
     m_restrike->keyOn(60, 90);
     EXPECT_EQ(linesWith(log.lines(), "KeyStateOn++"),
-        (std::vector<std::string> { "INFO Plugin Component Piano KeyStateOn++: 60(90)" }));
+              (std::vector<std::string> { "INFO Plugin Component Piano KeyStateOn++: 60(90)" }));
     EXPECT_EQ(states(), (States { { 60, kOn }, { 60, kOn } }));
     EXPECT_EQ(latest(), (std::vector<int> { 0, 1 }));
 

@@ -290,9 +290,9 @@ TEST_F(ElettricPiano, ReleasedKeyStruckAgainIsHeldAgainAndEndsWithTheNewStrike)
     on(60, 90);
     const Lines struck = strike.lines();
     EXPECT_EQ(linesWith(struck, "Plugin Component Piano KeyStateOn++"),
-        (Lines { "INFO Plugin Component Piano KeyStateOn++: 60(90)" }));
+              (Lines { "INFO Plugin Component Piano KeyStateOn++: 60(90)" }));
     EXPECT_EQ(linesWith(struck, "Plugin Component EPiano"),
-        (Lines { "INFO Plugin Component EPiano KeyStateOn: 60(90)" }));
+              (Lines { "INFO Plugin Component EPiano KeyStateOn: 60(90)" }));
     EXPECT_EQ(startedVoices(struck, "Tone"), (Lines { "60(90)" })) << "the earlier strike sounds on beside it";
     EXPECT_EQ(mainToneStates(), (States { { 60, kOn }, { 60, kOn } }));
     EXPECT_EQ(latestFlags(), (std::vector<int> { 0, 1 }));
@@ -308,8 +308,8 @@ TEST_F(ElettricPiano, ReleasedKeyStruckAgainIsHeldAgainAndEndsWithTheNewStrike)
     const Lines lines = damperUp.lines();
     EXPECT_EQ(releasedVoices(lines, "Tone"), 2);
     EXPECT_EQ(linesWith(lines, "Plugin Component EPiano KeyStateOff"),
-        (Lines { "INFO Plugin Component EPiano KeyStateOff: 60(64)",
-            "INFO Plugin Component EPiano KeyStateOff: 60(64)" }));
+              (Lines { "INFO Plugin Component EPiano KeyStateOff: 60(64)",
+                       "INFO Plugin Component EPiano KeyStateOff: 60(64)" }));
     EXPECT_TRUE(mainToneStates().empty());
 }
 
@@ -325,17 +325,43 @@ TEST_F(ElettricPiano, KeyStatesOfTheMainTone)
         Lines stateLines; // of the main tone, without "Plugin Component EPiano "
     };
     const std::vector<Case> cases = {
-        { "damper up: released at key-off", [this] { on(60, 100); off(60, 20); }, {}, 1,
-            { "KeyStateOn: 60(100)", "KeyStateOff: 60(20)" } },
+        { "damper up: released at key-off",
+          [this] {
+              on(60, 100);
+              off(60, 20);
+          },
+          {},
+          1,
+          { "KeyStateOn: 60(100)", "KeyStateOff: 60(20)" } },
         { "struck twice while held: the first release ends the first strike only",
-            [this] { on(60, 100); on(60, 80); off(60, 64); }, { { 60, kOn } }, 1,
-            { "KeyStateOn: 60(100)", "KeyStateOn: 60(80)", "KeyStateOff: 60(64)" } },
+          [this] {
+              on(60, 100);
+              on(60, 80);
+              off(60, 64);
+          },
+          { { 60, kOn } },
+          1,
+          { "KeyStateOn: 60(100)", "KeyStateOn: 60(80)", "KeyStateOff: 60(64)" } },
         { "a strike the sostenuto holds is taken back by the next one",
-            [this] { on(62, 100); cc(66, 127); off(62, 64); on(62, 70); off(62, 50); },
-            { { 62, kSostenuto }, { 62, kSostenuto } }, 0,
-            { "KeyStateOn: 62(100)", "Sostenuto ON: 62", "KeyStateSostenuto: 62(64)", "KeyStateOn: 62(70)",
-                "KeyStateSostenuto: 62(50)", "KeyStateSostenuto: 62(50)" } },
-        { "a key without a main-tone zone leaves no record", [this] { on(110, 100); off(110, 64); }, {}, 0, {} },
+          [this] {
+              on(62, 100);
+              cc(66, 127);
+              off(62, 64);
+              on(62, 70);
+              off(62, 50);
+          },
+          { { 62, kSostenuto }, { 62, kSostenuto } },
+          0,
+          { "KeyStateOn: 62(100)", "Sostenuto ON: 62", "KeyStateSostenuto: 62(64)", "KeyStateOn: 62(70)",
+            "KeyStateSostenuto: 62(50)", "KeyStateSostenuto: 62(50)" } },
+        { "a key without a main-tone zone leaves no record",
+          [this] {
+              on(110, 100);
+              off(110, 64);
+          },
+          {},
+          0,
+          {} },
     };
     const std::string prefix = "INFO Plugin Component EPiano ";
     for (const Case& c : cases)
@@ -381,15 +407,12 @@ TEST_F(ElettricPiano, ReleaseNoiseVelocityDecaysWithTheTimeTheKeyWasHeld)
     };
     // Decay times: 6 s up to key 28, 5 s at key 46, 4 s at key 64, 2.2 s at key 80, 0.4 s from key 96.
     const Case cases[] = {
-        { 64, 100, 2000, 60 },  // 100 x e^-0.5
-        { 64, 100, 20000, 10 }, // never quieter than 10
-        { 64, 127, 0, 127 },
-        { 46, 100, 5000, 36 },  // 100 x e^-1
-        { 80, 100, 2200, 36 },
-        { 20, 100, 6000, 36 },  // held flat below key 28
-        { 100, 100, 400, 36 },  // and above key 96
-        { 100, 100, 1600, 10 },
-        { 110, 90, 0, 90 },     // no main tone on that key, the noise still plays
+        { 64, 100, 2000, 60 },                         // 100 x e^-0.5
+        { 64, 100, 20000, 10 },                        // never quieter than 10
+        { 64, 127, 0, 127 },    { 46, 100, 5000, 36 }, // 100 x e^-1
+        { 80, 100, 2200, 36 },  { 20, 100, 6000, 36 }, // held flat below key 28
+        { 100, 100, 400, 36 },                         // and above key 96
+        { 100, 100, 1600, 10 }, { 110, 90, 0, 90 },    // no main tone on that key, the noise still plays
     };
     for (const Case& c : cases)
     {
@@ -418,10 +441,9 @@ TEST_F(ElettricPiano, KeyOffNoisePlaysAtMostOncePer50Milliseconds)
         bool plays;
     };
     const Step steps[] = {
-        { 60, 0, true },
-        { 62, 30, false }, // 30 ms after the last noise
-        { 64, 19, false }, // 49 ms
-        { 65, 1, true },   // 50 ms
+        { 60, 0, true },   { 62, 30, false }, // 30 ms after the last noise
+        { 64, 19, false },                    // 49 ms
+        { 65, 1, true },                      // 50 ms
         { 67, 50, true },
     };
     for (const Step& step : steps)
@@ -473,13 +495,17 @@ TEST_F(ElettricPiano, DamperNoiseVelocityFromThePedalMovement)
     const std::vector<Case> cases = {
         { "switch pedal", { { 127, 0 }, { 0, 10 } }, { "108(61)" }, { "108(61)" } },
         { "jumps over the whole travel", { { 100, 0 }, { 0, 10 } }, { "108(95)" }, { "108(95)" } },
-        { "continuous, 20 ms each way", { { 10, 0 }, { 40, 20 }, { 20, 10 }, { 0, 20 } }, { "108(77)" },
-            { "108(77)" } },
+        { "continuous, 20 ms each way",
+          { { 10, 0 }, { 40, 20 }, { 20, 10 }, { 0, 20 } },
+          { "108(77)" },
+          { "108(77)" } },
         { "fast", { { 5, 0 }, { 90, 9 }, { 30, 10 }, { 1, 5 } }, { "108(100)" }, { "108(100)" } },
         { "40 ms down, 250 ms up", { { 2, 0 }, { 33, 40 }, { 32, 10 }, { 0, 250 } }, { "108(50)" }, { "108(1)" } },
         { "resting between 2 and 32", { { 20, 0 }, { 32, 10 }, { 2, 10 }, { 20, 10 } }, {}, {} },
-        { "going up, then down again before the rest", { { 127, 0 }, { 20, 10 }, { 64, 10 }, { 0, 10 } }, { "108(61)" },
-            { "108(95)" } },
+        { "going up, then down again before the rest",
+          { { 127, 0 }, { 20, 10 }, { 64, 10 }, { 0, 10 } },
+          { "108(61)" },
+          { "108(95)" } },
     };
     for (const Case& c : cases)
     {
@@ -508,9 +534,9 @@ TEST_F(ElettricPiano, DamperNoiseLogsAndEndsTheDownNoiseAtTheUpNoise)
     EXPECT_GT(render(4), 0.0f);
     cc(64, 0);
     EXPECT_EQ(linesWith(log.lines(), "DamperNoise"),
-        (Lines { "INFO Plugin Component DamperNoiseOn Voice ON: 108(61)",
-            "INFO Plugin Component DamperNoiseOn Voice OFF: 108(61)",
-            "INFO Plugin Component DamperNoiseOff Voice ON: 108(61)" }));
+              (Lines { "INFO Plugin Component DamperNoiseOn Voice ON: 108(61)",
+                       "INFO Plugin Component DamperNoiseOn Voice OFF: 108(61)",
+                       "INFO Plugin Component DamperNoiseOff Voice ON: 108(61)" }));
 }
 
 TEST_F(ElettricPiano, NoUpNoiseFromAModelThatHasNotSounded)
@@ -590,8 +616,11 @@ TEST_F(ElettricPiano, UndersoundSkipsNearbyKeysAndReplacesTheSameNoteUnlessItWas
         { "5 semitones at the same moment", 0, 65, 70, { { 60, 70 }, { 65, 70 } } },
         { "4 semitones down, 74 ms after 60: skipped", 54, 56, 70, { { 60, 70 }, { 65, 70 } } },
         { "75 ms after 60, 55 after 65", 1, 57, 70, { { 60, 70 }, { 65, 70 }, { 57, 70 } } },
-        { "same key, much softer: the old note stays", 100, 60, 54,
-            { { 60, 70 }, { 65, 70 }, { 57, 70 }, { 60, 54 } } },
+        { "same key, much softer: the old note stays",
+          100,
+          60,
+          54,
+          { { 60, 70 }, { 65, 70 }, { 57, 70 }, { 60, 54 } } },
         { "same key, 15 softer than the louder: both replaced", 100, 60, 55, { { 65, 70 }, { 57, 70 }, { 60, 55 } } },
     };
     for (const Step& step : steps)
@@ -612,7 +641,7 @@ TEST_F(ElettricPiano, UndersoundSameNoteReleaseIsLogged)
     on(60, 60);
     const Lines lines = log.lines();
     EXPECT_EQ(linesWith(lines, "Undersound Voice Off"),
-        (Lines { "INFO Plugin Component Undersound Voice Off (checkPolyphonyOnSameNote): 60(70)" }));
+              (Lines { "INFO Plugin Component Undersound Voice Off (checkPolyphonyOnSameNote): 60(70)" }));
     EXPECT_EQ(releasedVoices(lines, "Under"), 1);
     EXPECT_EQ(linesWith(lines, "--Polyphony"), (Lines { "INFO --------------------------------Polyphony 0" }));
 }
@@ -682,7 +711,7 @@ TEST_F(ElettricPianoSevenNotes, FromSevenNotesOnAnOldLiveNoteGivesWay)
     EXPECT_EQ(linesWith(lines, "--Polyphony"), (Lines { "INFO --------------------------------Polyphony 7" }));
     // Every note is sounding and old: the last one found in list order gives way.
     EXPECT_EQ(linesWith(lines, "Undersound Voice Off"),
-        (Lines { "INFO Plugin Component Undersound Voice Off (CheckPolyphonyMax): 96(80)" }));
+              (Lines { "INFO Plugin Component Undersound Voice Off (CheckPolyphonyMax): 96(80)" }));
     EXPECT_EQ(releasedVoices(lines, "Under"), 1);
     EXPECT_EQ(layerKeys(), (std::vector<int> { 24, 36, 48, 60, 72, 84, 108 }));
 }
@@ -698,7 +727,7 @@ TEST_F(ElettricPianoSevenNotes, AKilledVoiceCountsAsNewAndLoud)
     CapturedLog log({ 1 });
     on(108, 80);
     EXPECT_EQ(linesWith(log.lines(), "Undersound Voice Off"),
-        (Lines { "INFO Plugin Component Undersound Voice Off (CheckPolyphonyMax): 84(80)" }));
+              (Lines { "INFO Plugin Component Undersound Voice Off (CheckPolyphonyMax): 84(80)" }));
     EXPECT_EQ(layerKeys(), (std::vector<int> { 24, 36, 48, 60, 72, 96, 108 }));
 }
 
@@ -768,7 +797,7 @@ TEST(PluginCurve, InterpolatesBetweenItsPointsAndHoldsBeyondThem)
     constexpr cCurveCorner kRelease[] = { { 28.0f, 6.0f }, { 64.0f, 4.0f }, { 96.0f, 0.4f } };
     curve.setPoints(kRelease);
     const std::pair<float, float> cases[] = { { 20.0f, 6.0f }, { 28.0f, 6.0f }, { 46.0f, 5.0f }, { 64.0f, 4.0f },
-        { 80.0f, 2.2f }, { 96.0f, 0.4f }, { 100.0f, 0.4f } };
+                                              { 80.0f, 2.2f }, { 96.0f, 0.4f }, { 100.0f, 0.4f } };
     for (const auto& [x, y] : cases)
         EXPECT_NEAR(curve.getValue(x), y, 1e-5f) << "x " << x;
 

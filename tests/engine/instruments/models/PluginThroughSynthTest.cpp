@@ -48,14 +48,8 @@ protected:
     }
 
     const cPluginPipe& pipe() const { return m_synth->getChannel(0)->getPipe(); }
-    void program(int number)
-    {
-        m_synth->onProgramChange(cMidiEventProgramChange(0, number));
-    }
-    void note(int key, int velocity)
-    {
-        m_synth->onNoteOn(cMidiEventNoteOn(0, key, velocity));
-    }
+    void program(int number) { m_synth->onProgramChange(cMidiEventProgramChange(0, number)); }
+    void note(int key, int velocity) { m_synth->onNoteOn(cMidiEventNoteOn(0, key, velocity)); }
     // Peak of the left output over the blocks.
     float render(int blocks)
     {

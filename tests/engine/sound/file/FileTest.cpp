@@ -65,7 +65,8 @@ TEST(File, OpenMeasuresTheSizeAndReadsWholeItems)
 
     std::uint8_t buffer[8] = {};
     EXPECT_EQ(file.read(buffer, 3, 2), 2u);
-    EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 6), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 6));
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 6),
+              std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 6));
     EXPECT_EQ(file.tell(), 6);
     // 4 bytes left: one whole item of 3, the rest is a partial item.
     EXPECT_EQ(file.read(buffer, 3, 2), 1u);
@@ -154,16 +155,11 @@ TEST(FilePathName, HasExtensionComparesTheLastExtensionIgnoringCase)
         bool expected;
     };
     const Case cases[] = {
-        { "/data/Sound/ep.qvs", "qvs", true },
-        { "/data/Sound/EP.QVS", "qvs", true },
-        { "/data/Sound/ep.QvS", "QVS", true },
-        { "/data/Sound/ep.qvs.sf2", "qvs", false },
-        { "/data/Sound/ep.qv", "qvs", false },
-        { "/data/Sound/ep.qvsx", "qvs", false },
-        { "noextension", "qvs", false },
-        { "noextension", "", true },
-        { "trailingdot.", "", true },
-        { "ep.sf2", "", false },
+        { "/data/Sound/ep.qvs", "qvs", true }, { "/data/Sound/EP.QVS", "qvs", true },
+        { "/data/Sound/ep.QvS", "QVS", true }, { "/data/Sound/ep.qvs.sf2", "qvs", false },
+        { "/data/Sound/ep.qv", "qvs", false }, { "/data/Sound/ep.qvsx", "qvs", false },
+        { "noextension", "qvs", false },       { "noextension", "", true },
+        { "trailingdot.", "", true },          { "ep.sf2", "", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(cFilePathName(c.path).hasExtension(c.extension), c.expected) << c.path << " / " << c.extension;

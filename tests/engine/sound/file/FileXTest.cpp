@@ -31,8 +31,7 @@ Bytes pseudoRandom(std::size_t n, std::uint32_t seed)
 class OpenContainer
 {
 public:
-    explicit OpenContainer(const Bytes& fileBytes)
-        : m_tmp(".qvs")
+    explicit OpenContainer(const Bytes& fileBytes) : m_tmp(".qvs")
     {
         EXPECT_TRUE(ContainerWriter::writeBytes(m_tmp.getFile(), fileBytes));
         m_file.setPathName(m_tmp.getFile().getFullPathName().toStdString());
@@ -174,17 +173,22 @@ TEST(FileX, BrokenHeadersFailWithTheFirstFaultInCheckOrder)
     auto broken = [&plain](int from) {
         cFileXHeader header;
         header.m_payloadSize = static_cast<std::uint32_t>(plain.size());
-        if (from <= 1) header.m_magic = fourCC("QVSG");
-        if (from <= 2) header.m_version = fourCC("1.01");
-        if (from <= 3) header.m_headerSize = 33;
-        if (from <= 4) header.m_sectionCount = 2;
-        if (from <= 5) header.m_sectionTag = fourCC("XCPY");
-        if (from <= 6) header.m_payloadSize += 1;
+        if (from <= 1)
+            header.m_magic = fourCC("QVSG");
+        if (from <= 2)
+            header.m_version = fourCC("1.01");
+        if (from <= 3)
+            header.m_headerSize = 33;
+        if (from <= 4)
+            header.m_sectionCount = 2;
+        if (from <= 5)
+            header.m_sectionTag = fourCC("XCPY");
+        if (from <= 6)
+            header.m_payloadSize += 1;
         return ContainerWriter::build(header, plain);
     };
-    const char* texts[] = { "Cannot read header!!!",        "Unsupported File!!!",
-                            "Unsupported Version of File!!!", "Wrong hedare size!!!",
-                            "Wrong section number!!!",        "Unsupported section TAG!!!",
+    const char* texts[] = { "Cannot read header!!!",      "Unsupported File!!!",     "Unsupported Version of File!!!",
+                            "Wrong hedare size!!!",       "Wrong section number!!!", "Unsupported section TAG!!!",
                             "Payload out of file size!!!" };
     for (int i = 0; i < 7; ++i)
     {
@@ -212,9 +216,14 @@ TEST(FileX, PayloadMustLieInsideTheFile)
     };
     // The stored file is 32 + 64 bytes whatever the header says.
     const Case cases[] = {
-        { 32, 64, true },        { 32, 0, true },           { 96, 0, true },
-        { 32, 65, false },       { 97, 0, false },          { 0xFFFFFFF0u, 0x20, false },
-        { 32, 0xFFFFFFE0u, false }, { 0x80000000u, 0x80000000u, false },
+        { 32, 64, true },
+        { 32, 0, true },
+        { 96, 0, true },
+        { 32, 65, false },
+        { 97, 0, false },
+        { 0xFFFFFFF0u, 0x20, false },
+        { 32, 0xFFFFFFE0u, false },
+        { 0x80000000u, 0x80000000u, false },
     };
     for (const Case& c : cases)
     {

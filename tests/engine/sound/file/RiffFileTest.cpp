@@ -288,7 +288,8 @@ TEST_F(RiffFileTest, MissingDelegateFileOrPath)
     file.setPathName(path() + ".missing");
     CapturedLog log({ 3 });
     EXPECT_EQ(riff.load(&file), -1);
-    EXPECT_EQ(log.lines(), Lines({ "ERROR Failed to open " + path() + ".missing", "ERROR failed to open " + path() + ".missing" }));
+    EXPECT_EQ(log.lines(),
+              Lines({ "ERROR Failed to open " + path() + ".missing", "ERROR failed to open " + path() + ".missing" }));
     EXPECT_TRUE(delegate.m_trace.empty());
 }
 
@@ -309,7 +310,8 @@ TEST_F(RiffFileTest, HostileSizesNeverLoopJumpBackOrReadHuge)
         {
             for (bool continueOnError : { false, true })
             {
-                SCOPED_TRACE(testing::Message() << std::hex << size << " file " << f << " continue " << continueOnError);
+                SCOPED_TRACE(testing::Message()
+                             << std::hex << size << " file " << f << " continue " << continueOnError);
                 TraceDelegate delegate;
                 delegate.m_continueOnError = continueOnError;
                 CapturedLog log({ 3 });
@@ -319,7 +321,8 @@ TEST_F(RiffFileTest, HostileSizesNeverLoopJumpBackOrReadHuge)
                 EXPECT_LT(delegate.m_trace.size(), 30u);
                 for (std::size_t i = 1; i < delegate.m_positions.size(); ++i)
                     EXPECT_GT(delegate.m_positions[i], delegate.m_positions[i - 1]);
-                EXPECT_NE(std::find(lines.begin(), lines.end(), "ERROR Invalid chunk size. Out of file size."), lines.end());
+                EXPECT_NE(std::find(lines.begin(), lines.end(), "ERROR Invalid chunk size. Out of file size."),
+                          lines.end());
             }
         }
     }

@@ -128,8 +128,8 @@ TEST(XConveter, RandomFollowsThe48BitRecurrence)
     // From seed 0 the first value is 11 >> 16 = 0, then the sequence takes off.
     cXConveter::setRandomSeed(0);
     EXPECT_EQ(cXConveter::getRandom(), 0);
-    EXPECT_EQ(cXConveter::getRandom(), static_cast<int>(static_cast<std::uint32_t>(((11ull * 0x5DEECE66Dull + 11)
-                                                                                      & 0xFFFFFFFFFFFFull) >> 16)));
+    EXPECT_EQ(cXConveter::getRandom(),
+              static_cast<int>(static_cast<std::uint32_t>(((11ull * 0x5DEECE66Dull + 11) & 0xFFFFFFFFFFFFull) >> 16)));
 }
 
 TEST(XConveter, EachThreadHasItsOwnRandomlySeededGenerator)
@@ -140,14 +140,13 @@ TEST(XConveter, EachThreadHasItsOwnRandomlySeededGenerator)
     std::vector<int> threadFirst(4);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < threadFirst.size(); ++t)
-        threads.emplace_back([&threadFirst, t]
-                             {
-                                 std::set<int> seen;
-                                 for (int i = 0; i < 64; ++i)
-                                     seen.insert(cXConveter::getRandom());
-                                 threadFirst[t] = *seen.begin();
-                                 EXPECT_GT(seen.size(), 60u); // a running sequence, not a constant
-                             });
+        threads.emplace_back([&threadFirst, t] {
+            std::set<int> seen;
+            for (int i = 0; i < 64; ++i)
+                seen.insert(cXConveter::getRandom());
+            threadFirst[t] = *seen.begin();
+            EXPECT_GT(seen.size(), 60u); // a running sequence, not a constant
+        });
     for (std::thread& thread : threads)
         thread.join();
     // The other threads neither shared nor advanced this thread's state.

@@ -28,7 +28,7 @@ Pairs pairsOf(const std::vector<cXEffectPrm>& prms)
 // Chorus (type 5): Rate, Intensity, Feedback, Balance, Pre-Delay, Phase.
 const Pairs kChorusDefaultsInGroupA = { { 100, 12 }, { 101, 25 }, { 102, 0 }, { 103, 50 }, { 104, 7 }, { 105, 18 } };
 
-const Pairs kDefaultList = { { 0, 0 },   { 1, 1 },   { 2, 127 },   { 3, 0 },   { 200, 0 }, { 201, 1 },
+const Pairs kDefaultList = { { 0, 0 },     { 1, 1 },   { 2, 127 }, { 3, 0 },   { 200, 0 },   { 201, 1 },
                              { 202, 127 }, { 203, 0 }, { 400, 0 }, { 401, 1 }, { 402, 127 }, { 403, 0 } };
 } // namespace
 
@@ -190,8 +190,8 @@ TEST(XControlList, DumpNamesValuesOnlyInsideTheTable)
     controls.dump();
     const std::string log = info.text();
     const char* expected[] = { "Control 0: 1 (Hammer Noise)\n", "Control 1: 0 (None)\n",
-                               "Control 2: 29 (Mic)\n", "Control 3: 30 (Error None)\n",
-                               "Control 4: -1 (Error None)\n", "Control 5: 4 (String Resonance)\n" };
+                               "Control 2: 29 (Mic)\n",         "Control 3: 30 (Error None)\n",
+                               "Control 4: -1 (Error None)\n",  "Control 5: 4 (String Resonance)\n" };
     std::size_t at = 0;
     for (const char* line : expected)
     {
@@ -201,12 +201,36 @@ TEST(XControlList, DumpNamesValuesOnlyInsideTheTable)
     }
     EXPECT_EQ(countOf(log, "\n"), 6);
 
-    const char* names[] = { "None", "Hammer Noise", "Key Off Noise", "Damper Noise", "String Resonance",
-                            "Off Noise", "Bell", "Growl", "Cabinet Resonance", "Click On",
-                            "Click Off", "Percussion", "Ride", "Attack", "Hold",
-                            "Decay", "Sustain", "Release", "On Noise", "Damper Reso",
-                            "Polyphonic", "Pluck", "String Noise", "Amp Noise", "Blow",
-                            "Key Noise", "Cutoff", "Resonance", "Line", "Mic" };
+    const char* names[] = { "None",
+                            "Hammer Noise",
+                            "Key Off Noise",
+                            "Damper Noise",
+                            "String Resonance",
+                            "Off Noise",
+                            "Bell",
+                            "Growl",
+                            "Cabinet Resonance",
+                            "Click On",
+                            "Click Off",
+                            "Percussion",
+                            "Ride",
+                            "Attack",
+                            "Hold",
+                            "Decay",
+                            "Sustain",
+                            "Release",
+                            "On Noise",
+                            "Damper Reso",
+                            "Polyphonic",
+                            "Pluck",
+                            "String Noise",
+                            "Amp Noise",
+                            "Blow",
+                            "Key Noise",
+                            "Cutoff",
+                            "Resonance",
+                            "Line",
+                            "Mic" };
     for (int value = 0; value < 30; ++value)
         EXPECT_STREQ(cXControlList::getPartName(value), names[value]);
     EXPECT_EQ(cXControlList::getPartName(30), nullptr);

@@ -128,7 +128,7 @@ TEST(XGeneratorList, SetStoresUnclampedAndReplaces)
 {
     cXGeneratorList list;
     list.set(cXGenerator(14, 20000)); // above the table's maximum
-    list.set(cXGenerator(10, 0)); // a stored 0 is not an absent id
+    list.set(cXGenerator(10, 0));     // a stored 0 is not an absent id
     EXPECT_EQ(list.get(14).m_value, 20000);
     EXPECT_TRUE(list.contains(10));
     EXPECT_FALSE(list.contains(11));

@@ -172,11 +172,16 @@ TEST(XModulatorKey, IdentityCoversAllTenNumbersAndOrdersByDestinationFirst)
     for (int field = 0; field < 10; ++field)
     {
         other = base;
-        std::uint32_t* numbers[] = { &other.m_primary.m_type, &other.m_primary.m_bipolar,
-                                     &other.m_primary.m_negative, &other.m_primary.m_index,
-                                     &other.m_amountSource.m_type, &other.m_amountSource.m_bipolar,
-                                     &other.m_amountSource.m_negative, &other.m_amountSource.m_index,
-                                     &other.m_transform, &other.m_destination };
+        std::uint32_t* numbers[] = { &other.m_primary.m_type,
+                                     &other.m_primary.m_bipolar,
+                                     &other.m_primary.m_negative,
+                                     &other.m_primary.m_index,
+                                     &other.m_amountSource.m_type,
+                                     &other.m_amountSource.m_bipolar,
+                                     &other.m_amountSource.m_negative,
+                                     &other.m_amountSource.m_index,
+                                     &other.m_transform,
+                                     &other.m_destination };
         *numbers[field] += 1;
         EXPECT_NE(base, other) << field;
         EXPECT_TRUE(base < other) << field;
@@ -269,10 +274,10 @@ TEST(XModulatorList, SetMergeAndAddFollowIdentity)
 TEST(XModulatorList, ModulateAddsTheContributionsOfItsDestinationOnly)
 {
     FixedSources sources;
-    sources.m_values[kVelocity] = 0; // concave negative: full 960
+    sources.m_values[kVelocity] = 0;    // concave negative: full 960
     sources.m_values[kController7] = 0; // full 960, but not fixed at note-on
-    sources.m_values[139] = 127; // expression up: nothing
-    sources.m_values[20] = 127; // component source up: nothing
+    sources.m_values[139] = 127;        // expression up: nothing
+    sources.m_values[20] = 127;         // component source up: nothing
     sources.m_values[kPitchWheel] = 16383;
     sources.m_values[16] = 2;
 
@@ -315,7 +320,7 @@ TEST(XModulatorList, SourceFlagsCollectTheDestinationsOfASource)
     EXPECT_EQ(cXModulatorListDefault.getSourceFlags(flags, count, 5), 0);
     EXPECT_EQ(cXModulatorListDefault.getSourceFlags(flags, 12, 14), 0); // destination 12 beyond count
 
-    const cXModulatorList both = listOf({ cXModulator(source(0, 0, 0, 129), {}, 10, 0, 10),
-                                          cXModulator(source(0, 0, 0, 129), {}, 10, 0, 12) });
+    const cXModulatorList both =
+        listOf({ cXModulator(source(0, 0, 0, 129), {}, 10, 0, 10), cXModulator(source(0, 0, 0, 129), {}, 10, 0, 12) });
     EXPECT_EQ(both.getSourceFlags(flags, count, 129), 5);
 }

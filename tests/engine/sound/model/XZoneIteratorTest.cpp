@@ -213,8 +213,7 @@ TEST(XZoneIterator, KeyIndexBoundsTheSearch)
 
 TEST(XZoneIterator, LargeInstrumentsSortedAt256AndScannedWholeAbove)
 {
-    auto build = [](TestBank& bank, int count)
-    {
+    auto build = [](TestBank& bank, int count) {
         cXInstrument* many = bank.addInstrument("Many");
         for (int i = count - 1; i >= 0; --i)
             bank.addZone(many, { 21 + i / 3, 21 + i / 3 });
@@ -315,11 +314,11 @@ TEST(XZoneIterator, InstrumentLevelsOverridePresetLevelsAdd)
         std::int32_t value;
     };
     const Expect expected[] = {
-        { 23, -50 }, // local over global
-        { 22, 5 }, // global alone
-        { 14, 7000 }, // 8000 - 1000
-        { 10, 30 }, // preset local over preset global, added to the default 0
-        { 11, 2 }, // preset global alone
+        { 23, -50 },    // local over global
+        { 22, 5 },      // global alone
+        { 14, 7000 },   // 8000 - 1000
+        { 10, 30 },     // preset local over preset global, added to the default 0
+        { 11, 2 },      // preset global alone
         { 17, -11850 }, // added to the default -11950
     };
     for (const Expect& e : expected)
@@ -351,8 +350,8 @@ TEST(XZoneIterator, ModulatorLevelsCombineByIdentity)
 
     const cXVoiceZone voice = voiceZoneOf(bank.finish(), 60, 100);
     EXPECT_EQ(voice.cXModulatorList::getCount(), 9);
-    EXPECT_EQ(voice.find(kVelocityKey)->m_amount, -200); // 0 + -200
-    EXPECT_EQ(voice.find(kModWheelKey)->m_amount, 70); // default 50 + preset 20
+    EXPECT_EQ(voice.find(kVelocityKey)->m_amount, -200);        // 0 + -200
+    EXPECT_EQ(voice.find(kModWheelKey)->m_amount, 70);          // default 50 + preset 20
     EXPECT_EQ(voice.find(kPressureToCutoffKey)->m_amount, -40); // preset global, no twin
 
     // With the defaults on and no instrument-level twin, the preset amount adds to 960.

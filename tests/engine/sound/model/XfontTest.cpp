@@ -60,9 +60,9 @@ TEST(XInstrumentZoneList, FourZoneIndexAtEveryBoundary)
         int first;
     };
     const Case cases[] = {
-        { -1, 0 },   { 0, 0 },    { 15, 0 },   { 20, 0 },   { 21, 0 },   { 24, 0 },  { 25, 0 },
-        { 30, 0 },   { 31, 1 },   { 50, 1 },   { 51, 255 }, { 59, 255 }, { 60, 2 },  { 99, 2 },
-        { 100, 2 },  { 108, 2 },  { 109, 2 },  { 120, 2 },  { 127, 2 },  { 500, 2 },
+        { -1, 0 },  { 0, 0 },   { 15, 0 },  { 20, 0 },   { 21, 0 },   { 24, 0 },  { 25, 0 },
+        { 30, 0 },  { 31, 1 },  { 50, 1 },  { 51, 255 }, { 59, 255 }, { 60, 2 },  { 99, 2 },
+        { 100, 2 }, { 108, 2 }, { 109, 2 }, { 120, 2 },  { 127, 2 },  { 500, 2 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(zones.getFirstZone(c.key), c.first) << c.key;
@@ -94,8 +94,7 @@ TEST(XInstrumentZoneList, ZonesOutsideTheIndexedKeysAndTheFullRange)
 TEST(XInstrumentZoneList, SortedUpTo256ZonesAndSearchedFromZeroAbove)
 {
     // Three zones per key from 21 on: zone i holds key 21 + i / 3.
-    auto build = [](cXInstrumentZoneList& zones, int count)
-    {
+    auto build = [](cXInstrumentZoneList& zones, int count) {
         for (int i = count - 1; i >= 0; --i)
             zones.add(zoneOf(21 + i / 3, 21 + i / 3));
     };

@@ -156,9 +156,9 @@ Sf2Writer fixtureBank()
         .generator(sf2::kSampleModes, 3)
         .generator(sf2::kInitialAttenuation, -7)
         .sample(1)
-        .generator(sf2::kPan, -200); // after the sample: ignored
+        .generator(sf2::kPan, -200);         // after the sample: ignored
     tines.addZone().component(13).sample(0); // dropped by its tag
-    tines.addZone().keyRange(0, 10); // no sample: dropped
+    tines.addZone().keyRange(0, 10);         // no sample: dropped
 
     auto& noise = bank.addInstrument("Thump");
     noise.addZone().keyRange(0, 127).component(10).sample(1);
@@ -239,8 +239,7 @@ void expectFixture(const cXfont& font, const Sf2Writer& bank, const std::string&
     EXPECT_EQ(tines->m_name, "EP Tines");
     ASSERT_NE(tines->m_globalZone, nullptr);
     const cXInstrumentZone& global = *tines->m_globalZone;
-    EXPECT_EQ(rangesOf(global),
-              std::make_tuple(21, 108, 1, 127));
+    EXPECT_EQ(rangesOf(global), std::make_tuple(21, 108, 1, 127));
     EXPECT_EQ(global.m_component, 0);
     EXPECT_EQ(global.m_sample, nullptr);
     EXPECT_EQ(generatorsOf(global), (Values { { 23, 100 }, { 28, 0 } }));
@@ -249,16 +248,14 @@ void expectFixture(const cXfont& font, const Sf2Writer& bank, const std::string&
     ASSERT_EQ(tines->m_zoneList.getCount(), 2);
     EXPECT_TRUE(tines->m_zoneList.m_sorted);
     const cXInstrumentZone* low = tines->m_zoneList.get(0);
-    EXPECT_EQ(rangesOf(*low),
-              std::make_tuple(21, 64, 1, 127));
+    EXPECT_EQ(rangesOf(*low), std::make_tuple(21, 64, 1, 127));
     EXPECT_EQ(low->m_component, 0);
     EXPECT_EQ(low->m_sample, tine);
     // Start offset 10 + 32768 x 1; attenuation x 0.4; loop mode 1; chorus send read unsigned.
     EXPECT_EQ(generatorsOf(*low), (Values { { 1, 32778 }, { 5, 1 }, { 10, 40 }, { 11, -12 }, { 26, 65535 } }));
     EXPECT_EQ(modulatorsOf(*low), (std::vector<ModulatorFields> { { 0, 0, 0, 135, 0, 0, 0, 0, 300, 2, 10 } }));
     const cXInstrumentZone* high = tines->m_zoneList.get(1);
-    EXPECT_EQ(rangesOf(*high),
-              std::make_tuple(65, 108, 64, 127));
+    EXPECT_EQ(rangesOf(*high), std::make_tuple(65, 108, 64, 127));
     EXPECT_EQ(high->m_component, 2);
     EXPECT_EQ(high->m_sample, thump);
     EXPECT_EQ(generatorsOf(*high), (Values { { 5, 2 }, { 10, -2 }, { 28, 2 } }));
@@ -285,7 +282,8 @@ void expectFixture(const cXfont& font, const Sf2Writer& bank, const std::string&
     ASSERT_NE(ep->m_globalZone, nullptr);
     EXPECT_EQ(std::tie(ep->m_globalZone->m_keyLow, ep->m_globalZone->m_keyHigh), std::make_tuple(0, 100));
     EXPECT_EQ(generatorsOf(*ep->m_globalZone), (Values { { 27, 200 }, { 29, 3 }, { 61, 2 } }));
-    EXPECT_EQ(modulatorsOf(*ep->m_globalZone), (std::vector<ModulatorFields> { { 0, 0, 0, 129, 0, 0, 0, 0, 40, 0, 49 } }));
+    EXPECT_EQ(modulatorsOf(*ep->m_globalZone),
+              (std::vector<ModulatorFields> { { 0, 0, 0, 129, 0, 0, 0, 0, 40, 0, 49 } }));
     EXPECT_EQ(ep->getPluginType(), 3);
     EXPECT_EQ(ep->getPluginSubType(), 2);
 
@@ -302,14 +300,12 @@ void expectFixture(const cXfont& font, const Sf2Writer& bank, const std::string&
     ASSERT_EQ(ep->m_zoneList.getCount(), 2);
     const cXPresetZone* first = ep->m_zoneList.get(0);
     EXPECT_EQ(first->m_instrument, tines);
-    EXPECT_EQ(rangesOf(*first),
-              std::make_tuple(0, 100, 0, 100));
+    EXPECT_EQ(rangesOf(*first), std::make_tuple(0, 100, 0, 100));
     EXPECT_EQ(generatorsOf(*first), (Values { { 11, 2 } }));
     EXPECT_EQ(modulatorsOf(*first), (std::vector<ModulatorFields> { { 0, 0, 0, 13, 0, 0, 0, 0, 25, 0, 12 } }));
     const cXPresetZone* second = ep->m_zoneList.get(1);
     EXPECT_EQ(second->m_instrument, noise);
-    EXPECT_EQ(rangesOf(*second),
-              std::make_tuple(50, 127, 0, 127));
+    EXPECT_EQ(rangesOf(*second), std::make_tuple(50, 127, 0, 127));
     EXPECT_EQ(generatorsOf(*second), Values {});
 
     const cXPreset* plain = font.m_presetList.get(1);
@@ -318,7 +314,8 @@ void expectFixture(const cXfont& font, const Sf2Writer& bank, const std::string&
     EXPECT_EQ(plain->m_globalZone, nullptr);
     EXPECT_EQ(plain->getPluginType(), 0);
     EXPECT_EQ(effectsOf(plain->m_effect.m_list), defaultEffects());
-    EXPECT_EQ(std::vector<int>(plain->m_controlList.m_control, plain->m_controlList.m_control + 6), std::vector<int>(6, 0));
+    EXPECT_EQ(std::vector<int>(plain->m_controlList.m_control, plain->m_controlList.m_control + 6),
+              std::vector<int>(6, 0));
     ASSERT_EQ(plain->m_zoneList.getCount(), 1);
     EXPECT_EQ(plain->m_zoneList.get(0)->m_instrument, noise);
 
@@ -358,8 +355,9 @@ TEST(SfontFile, InfoLinesNameEveryChunkAndItsContents)
     const Lines info = loaded.linesOf("INFO");
     const std::uint32_t words = static_cast<std::uint32_t>(bank.sampleWords().size());
     for (const std::string& expected :
-         { "Found Chunk: /sfbk (" + std::to_string(bank.build().size() - 8) + ")", std::string("Found Chunk: /sfbk/INFO/ifil (4)"),
-           std::string("Found ifil: \"2.4\""), std::string("Found isng: \"EMU8000\""), std::string("Found INAM: \"Fixture EP\""),
+         { "Found Chunk: /sfbk (" + std::to_string(bank.build().size() - 8) + ")",
+           std::string("Found Chunk: /sfbk/INFO/ifil (4)"), std::string("Found ifil: \"2.4\""),
+           std::string("Found isng: \"EMU8000\""), std::string("Found INAM: \"Fixture EP\""),
            std::string("Found ICOP: \"(c) Tests\""), "Found smpl: " + std::to_string(words) + " 16-bit sample",
            "Found sm24: " + std::to_string(words) + " 8-bit sample", std::string("Found Chunk: /sfbk/pdta/shdr (138)"),
            "Succesfully Load file " + path })
@@ -388,9 +386,13 @@ TEST(SfontFile, ContainerExtensionDecidesTheFileClass)
         { "bank.QVS", &container, 0, {} },
         { "bank.qvs.sf2", &plain, 0, {} },
         // Read plainly, the container header is a chunk far larger than the file.
-        { "bank.qvs.sf2", &container, -1,
+        { "bank.qvs.sf2",
+          &container,
+          -1,
           { "Invalid chunk size. Out of file size.", "Riff file Error", "failed to load file {path}" } },
-        { "bank.sf2", &container, -1,
+        { "bank.sf2",
+          &container,
+          -1,
           { "Invalid chunk size. Out of file size.", "Riff file Error", "failed to load file {path}" } },
         { "bank.qvs", &plain, -1, { "Unsupported File!!!", "failed to open {path}" } },
     };
@@ -509,21 +511,20 @@ const ChunkCase kChunkCases[] = {
     { "valid", [](Chunk&) {}, 0, {}, nameIs("Small") },
     { "pbag one record short", [](Chunk& r) { chunkAt(r, "pdta/pbag").m_data.resize(4); }, -1, kPresetCascade },
     { "pbag one record long", [](Chunk& r) { chunkAt(r, "pdta/pbag").m_data.resize(12); }, -1, kPresetCascade },
-    { "phdr ragged", [](Chunk& r) { chunkAt(r, "pdta/phdr").m_data.resize(76 + 2); }, -1, after("Wrong phdr size", kPresetCascade) },
-    { "phdr empty", [](Chunk& r) { chunkAt(r, "pdta/phdr").m_data.clear(); }, -1, after("Wrong phdr size", kPresetCascade) },
-    { "phdr bag index falls",
-      [](Chunk& r) { Sf2Writer::putU16(chunkAt(r, "pdta/phdr").m_data, 24, 2); },
-      -1, after("Non-Monotonic Preset header bag index", kPresetCascade) },
-    { "inst bag index falls",
-      [](Chunk& r) { Sf2Writer::putU16(chunkAt(r, "pdta/inst").m_data, 20, 2); },
-      -1, after("Non-Monotonic Instrument bag index", kInstrumentCascade) },
-    { "inst empty", [](Chunk& r) { chunkAt(r, "pdta/inst").m_data.clear(); }, -1, after("Wrong inst size", kInstrumentCascade) },
-    { "pbag generator index falls",
-      [](Chunk& r) { Sf2Writer::putU16(chunkAt(r, "pdta/pbag").m_data, 0, 2); },
-      -1, afterBags("Non-Monotonic bag generator index", "p") },
-    { "pbag modulator index falls",
-      [](Chunk& r) { Sf2Writer::putU16(chunkAt(r, "pdta/pbag").m_data, 2, 1); },
-      -1, afterBags("Non-Monotonic bag modulator index", "p") },
+    { "phdr ragged", [](Chunk& r) { chunkAt(r, "pdta/phdr").m_data.resize(76 + 2); }, -1,
+      after("Wrong phdr size", kPresetCascade) },
+    { "phdr empty", [](Chunk& r) { chunkAt(r, "pdta/phdr").m_data.clear(); }, -1,
+      after("Wrong phdr size", kPresetCascade) },
+    { "phdr bag index falls", [](Chunk& r) { Sf2Writer::putU16(chunkAt(r, "pdta/phdr").m_data, 24, 2); }, -1,
+      after("Non-Monotonic Preset header bag index", kPresetCascade) },
+    { "inst bag index falls", [](Chunk& r) { Sf2Writer::putU16(chunkAt(r, "pdta/inst").m_data, 20, 2); }, -1,
+      after("Non-Monotonic Instrument bag index", kInstrumentCascade) },
+    { "inst empty", [](Chunk& r) { chunkAt(r, "pdta/inst").m_data.clear(); }, -1,
+      after("Wrong inst size", kInstrumentCascade) },
+    { "pbag generator index falls", [](Chunk& r) { Sf2Writer::putU16(chunkAt(r, "pdta/pbag").m_data, 0, 2); }, -1,
+      afterBags("Non-Monotonic bag generator index", "p") },
+    { "pbag modulator index falls", [](Chunk& r) { Sf2Writer::putU16(chunkAt(r, "pdta/pbag").m_data, 2, 1); }, -1,
+      afterBags("Non-Monotonic bag modulator index", "p") },
     { "ibag both indices fall",
       [](Chunk& r) {
           Sf2Writer::putU16(chunkAt(r, "pdta/ibag").m_data, 0, 3);
@@ -533,64 +534,124 @@ const ChunkCase kChunkCases[] = {
       { "Non-Monotonic bag generator index", "Non-Monotonic bag modulator index", "Wrong expected size in imod tag",
         "Wrong expected size in igen tag", "Missing mandatory chunk in file !!!" } },
     { "ibag one record long", [](Chunk& r) { chunkAt(r, "pdta/ibag").m_data.resize(12); }, -1, kInstrumentCascade },
-    { "pmod one record long", [](Chunk& r) { chunkAt(r, "pdta/pmod").m_data.resize(20); }, -1,
+    { "pmod one record long",
+      [](Chunk& r) { chunkAt(r, "pdta/pmod").m_data.resize(20); },
+      -1,
       { "Wrong expected size in pmod tag", "Missing mandatory chunk in file !!!" } },
-    { "pgen one record short", [](Chunk& r) { chunkAt(r, "pdta/pgen").m_data.resize(4); }, -1,
+    { "pgen one record short",
+      [](Chunk& r) { chunkAt(r, "pdta/pgen").m_data.resize(4); },
+      -1,
       { "Wrong expected size in pgen tag", "Missing mandatory chunk in file !!!" } },
-    { "imod empty", [](Chunk& r) { chunkAt(r, "pdta/imod").m_data.clear(); }, -1,
+    { "imod empty",
+      [](Chunk& r) { chunkAt(r, "pdta/imod").m_data.clear(); },
+      -1,
       { "Wrong expected size in imod tag", "Missing mandatory chunk in file !!!" } },
-    { "igen one record long", [](Chunk& r) { chunkAt(r, "pdta/igen").m_data.resize(16); }, -1,
+    { "igen one record long",
+      [](Chunk& r) { chunkAt(r, "pdta/igen").m_data.resize(16); },
+      -1,
       { "Wrong expected size in igen tag", "Missing mandatory chunk in file !!!" } },
-    { "shdr ragged", [](Chunk& r) { chunkAt(r, "pdta/shdr").m_data.resize(92 + 2); }, -1,
+    { "shdr ragged",
+      [](Chunk& r) { chunkAt(r, "pdta/shdr").m_data.resize(92 + 2); },
+      -1,
       { "Wrong shdr size", "Missing mandatory chunk in file !!!" } },
-    { "shdr empty", [](Chunk& r) { chunkAt(r, "pdta/shdr").m_data.clear(); }, -1,
+    { "shdr empty",
+      [](Chunk& r) { chunkAt(r, "pdta/shdr").m_data.clear(); },
+      -1,
       { "Wrong shdr size", "Missing mandatory chunk in file !!!" } },
-    { "shdr missing", [](Chunk& r) { chunkAt(r, "pdta").remove("shdr"); }, -1, { "Missing mandatory chunk in file !!!" } },
-    { "pgen before pbag", [](Chunk& r) { moveBefore(r, "pdta", "pgen", "pbag"); }, -1,
+    { "shdr missing",
+      [](Chunk& r) { chunkAt(r, "pdta").remove("shdr"); },
+      -1,
+      { "Missing mandatory chunk in file !!!" } },
+    { "pgen before pbag",
+      [](Chunk& r) { moveBefore(r, "pdta", "pgen", "pbag"); },
+      -1,
       { "Wrong expected size in pgen tag", "Missing mandatory chunk in file !!!" } },
     { "ibag before inst", [](Chunk& r) { moveBefore(r, "pdta", "ibag", "inst"); }, -1, kInstrumentCascade },
-    { "pdta before INFO and sdta", [](Chunk& r) { std::rotate(r.m_children.begin(), r.m_children.begin() + 2, r.m_children.end()); },
-      0, {} },
+    { "pdta before INFO and sdta",
+      [](Chunk& r) { std::rotate(r.m_children.begin(), r.m_children.begin() + 2, r.m_children.end()); },
+      0,
+      {} },
     { "ifil of 6 bytes", [](Chunk& r) { chunkAt(r, "INFO/ifil").m_data.resize(6); }, 0, { "Wrong ifil size" } },
-    { "iver of 2 bytes", [](Chunk& r) { chunkAt(r, "INFO").m_children.push_back(leaf("iver", Bytes(2))); }, 0,
+    { "iver of 2 bytes",
+      [](Chunk& r) { chunkAt(r, "INFO").m_children.push_back(leaf("iver", Bytes(2))); },
+      0,
       { "Wrong iver size" } },
-    { "INAM of 258 bytes", [](Chunk& r) { chunkAt(r, "INFO/INAM").m_data = Bytes(258, 'x'); }, 0, { "Wrong INAM size" },
+    { "INAM of 258 bytes",
+      [](Chunk& r) { chunkAt(r, "INFO/INAM").m_data = Bytes(258, 'x'); },
+      0,
+      { "Wrong INAM size" },
       nameIs("") },
-    { "INAM unterminated", [](Chunk& r) { chunkAt(r, "INFO/INAM").m_data = textBytes("ABCD"); }, 0,
-      { "Unterminated string INAM" }, nameIs("ABCD") },
-    { "INAM of 256 bytes unterminated", [](Chunk& r) { chunkAt(r, "INFO/INAM").m_data = Bytes(256, 'y'); }, 0,
-      { "Unterminated string INAM" }, nameIs(std::string(256, 'y')) },
+    { "INAM unterminated",
+      [](Chunk& r) { chunkAt(r, "INFO/INAM").m_data = textBytes("ABCD"); },
+      0,
+      { "Unterminated string INAM" },
+      nameIs("ABCD") },
+    { "INAM of 256 bytes unterminated",
+      [](Chunk& r) { chunkAt(r, "INFO/INAM").m_data = Bytes(256, 'y'); },
+      0,
+      { "Unterminated string INAM" },
+      nameIs(std::string(256, 'y')) },
     { "INAM of 256 bytes terminated",
       [](Chunk& r) {
           Bytes text(256, 'z');
           text.back() = 0;
           chunkAt(r, "INFO/INAM").m_data = text;
       },
-      0, {}, nameIs(std::string(255, 'z')) },
-    { "INAM empty", [](Chunk& r) { chunkAt(r, "INFO/INAM").m_data.clear(); }, 0, { "Unterminated string INAM" }, nameIs("") },
-    { "ICMT of 65538 bytes", [](Chunk& r) { chunkAt(r, "INFO").m_children.push_back(leaf("ICMT", Bytes(65538, 0))); }, 0,
+      0,
+      {},
+      nameIs(std::string(255, 'z')) },
+    { "INAM empty",
+      [](Chunk& r) { chunkAt(r, "INFO/INAM").m_data.clear(); },
+      0,
+      { "Unterminated string INAM" },
+      nameIs("") },
+    { "ICMT of 65538 bytes",
+      [](Chunk& r) { chunkAt(r, "INFO").m_children.push_back(leaf("ICMT", Bytes(65538, 0))); },
+      0,
       { "Wrong ICMT size" } },
-    { "ICMT unterminated", [](Chunk& r) { chunkAt(r, "INFO").m_children.push_back(leaf("ICMT", textBytes("note"))); }, 0,
+    { "ICMT unterminated",
+      [](Chunk& r) { chunkAt(r, "INFO").m_children.push_back(leaf("ICMT", textBytes("note"))); },
+      0,
       { "Unterminated string ICMT" } },
-    { "ICMT of 65536 bytes", [](Chunk& r) { chunkAt(r, "INFO").m_children.push_back(leaf("ICMT", Bytes(65536, 0))); }, 0, {} },
-    { "smpl of odd size", [](Chunk& r) { chunkAt(r, "sdta/smpl").m_data.resize(2 * kSmallWords - 1); }, -1,
-      { "Wrong smpl size", "Bad End/Start index in Sample 0: Tone", "Missing sample data in file !!!" }, expectNoSampleData },
-    { "smpl missing", [](Chunk& r) { chunkAt(r, "sdta").remove("smpl"); }, -1,
-      { "Bad End/Start index in Sample 0: Tone", "Missing sample data in file !!!" }, expectNoSampleData },
+    { "ICMT of 65536 bytes",
+      [](Chunk& r) { chunkAt(r, "INFO").m_children.push_back(leaf("ICMT", Bytes(65536, 0))); },
+      0,
+      {} },
+    { "smpl of odd size",
+      [](Chunk& r) { chunkAt(r, "sdta/smpl").m_data.resize(2 * kSmallWords - 1); },
+      -1,
+      { "Wrong smpl size", "Bad End/Start index in Sample 0: Tone", "Missing sample data in file !!!" },
+      expectNoSampleData },
+    { "smpl missing",
+      [](Chunk& r) { chunkAt(r, "sdta").remove("smpl"); },
+      -1,
+      { "Bad End/Start index in Sample 0: Tone", "Missing sample data in file !!!" },
+      expectNoSampleData },
     { "sm24 one byte per word and two more",
-      [](Chunk& r) { chunkAt(r, "sdta").m_children.push_back(leaf("sm24", Bytes(kSmallWords + 2))); }, 0,
-      { "Wrong expected size in sm24 tag" }, expectWordsWithout24 },
-    { "sm24 before smpl", [](Chunk& r) { chunkAt(r, "sdta").m_children.insert(chunkAt(r, "sdta").m_children.begin(), leaf("sm24", Bytes(kSmallWords))); },
-      0, { "Wrong expected size in sm24 tag" }, expectWordsWithout24 },
-    { "empty sm24 before smpl", [](Chunk& r) { chunkAt(r, "sdta").m_children.insert(chunkAt(r, "sdta").m_children.begin(), leaf("sm24", {})); },
-      0, {}, expectWordsWithout24 },
+      [](Chunk& r) { chunkAt(r, "sdta").m_children.push_back(leaf("sm24", Bytes(kSmallWords + 2))); },
+      0,
+      { "Wrong expected size in sm24 tag" },
+      expectWordsWithout24 },
+    { "sm24 before smpl",
+      [](Chunk& r) {
+          chunkAt(r, "sdta").m_children.insert(chunkAt(r, "sdta").m_children.begin(), leaf("sm24", Bytes(kSmallWords)));
+      },
+      0,
+      { "Wrong expected size in sm24 tag" },
+      expectWordsWithout24 },
+    { "empty sm24 before smpl",
+      [](Chunk& r) { chunkAt(r, "sdta").m_children.insert(chunkAt(r, "sdta").m_children.begin(), leaf("sm24", {})); },
+      0,
+      {},
+      expectWordsWithout24 },
     { "sm24 between two smpl",
       [](Chunk& r) {
           auto& sdta = chunkAt(r, "sdta").m_children;
           sdta.push_back(leaf("sm24", Bytes(kSmallWords)));
           sdta.push_back(leaf("smpl", Bytes(2 * kSmallWords + 4)));
       },
-      0, { "Wrong expected size in sm24 tag" },
+      0,
+      { "Wrong expected size in sm24 tag" },
       [](const cXfont& font) {
           EXPECT_EQ(font.m_sampleData.m_count, kSmallWords + 2);
           EXPECT_EQ(font.m_sampleData.m_samples24, nullptr);
@@ -600,9 +661,13 @@ const ChunkCase kChunkCases[] = {
           chunkAt(r, "INFO").m_children.push_back(leaf("JUNK", Bytes(3)));
           r.m_children.push_back(leaf("xtra", Bytes(4)));
       },
-      0, {} },
+      0,
+      {} },
     { "chunk after the bank", [](Chunk&) {}, -1, { "It is not a sound font file !!!", "failed to load file {path}" } },
-    { "WAVE file", [](Chunk& r) { r.m_listType = "WAVE"; }, -1, { "It is not a sound font file !!!", "failed to load file {path}" } },
+    { "WAVE file",
+      [](Chunk& r) { r.m_listType = "WAVE"; },
+      -1,
+      { "It is not a sound font file !!!", "failed to load file {path}" } },
 };
 
 void PrintTo(const ChunkCase& c, std::ostream* os)
@@ -611,8 +676,7 @@ void PrintTo(const ChunkCase& c, std::ostream* os)
 }
 
 class SfontChunkFaults : public testing::TestWithParam<ChunkCase>
-{
-};
+{};
 
 TEST_P(SfontChunkFaults, GiveTheirResultAndLog)
 {
@@ -654,9 +718,9 @@ TEST(SfontFile, TruncatedBankFailsInTheWalker)
 struct HeaderCase
 {
     const char* name;
-    std::uint32_t start, end, startLoop, endLoop; // as written
+    std::uint32_t start, end, startLoop, endLoop;                 // as written
     std::uint32_t wantStart, wantEnd, wantStartLoop, wantEndLoop; // as converted: relative to start
-    const char* error; // null when the header passes
+    const char* error;                                            // null when the header passes
 };
 
 constexpr std::uint32_t kHeaderWords = 6000;
@@ -686,8 +750,7 @@ void PrintTo(const HeaderCase& c, std::ostream* os)
 }
 
 class SfontSampleHeaders : public testing::TestWithParam<HeaderCase>
-{
-};
+{};
 
 Bytes bankWithHeaders(const std::vector<Sf2Writer::SampleHeader>& headers, std::uint32_t words = kHeaderWords)
 {
@@ -715,8 +778,8 @@ TEST_P(SfontSampleHeaders, AreZeroedOrRepaired)
 {
     const HeaderCase& c = GetParam();
     BankFolder folder;
-    const LoadedBank loaded =
-        loadBytes(folder, bankWithHeaders({ header("S", c.start, c.end, c.startLoop, c.endLoop), header("EOS", 0, 0, 0, 0) }));
+    const LoadedBank loaded = loadBytes(
+        folder, bankWithHeaders({ header("S", c.start, c.end, c.startLoop, c.endLoop), header("EOS", 0, 0, 0, 0) }));
     ASSERT_EQ(loaded.m_result, 0);
     EXPECT_EQ(loaded.errors(), c.error ? Lines { c.error } : Lines {});
 
@@ -759,7 +822,8 @@ TEST(SfontFile, BadHeaderNamesAreCutAtTwentyCharacters)
 {
     BankFolder folder;
     const LoadedBank loaded = loadBytes(
-        folder, bankWithHeaders({ header("ABCDEFGHIJKLMNOPQRSTUVWX", 0, kHeaderWords + 1, 0, 1), header("EOS", 0, 0, 0, 0) }));
+        folder,
+        bankWithHeaders({ header("ABCDEFGHIJKLMNOPQRSTUVWX", 0, kHeaderWords + 1, 0, 1), header("EOS", 0, 0, 0, 0) }));
     ASSERT_EQ(loaded.m_result, 0);
     EXPECT_EQ(loaded.errors(), (Lines { "Bad End/Start index in Sample 0: ABCDEFGHIJKLMNOPQRST" }));
 }
@@ -793,18 +857,22 @@ const GeneratorCase kInstrumentCases[] = {
     { "coarse before fine start", { G { 4, 2 }, G { 0, 100 } }, { { 1, 65636 } } },
     { "fine before coarse start", { G { 0, 100 }, G { 4, 2 } }, { { 1, 65636 } } },
     { "end offsets", { G { 1, static_cast<std::uint16_t>(-5) }, G { 12, 1 } }, { { 2, 32763 } } },
-    { "loop offsets", { G { 45, static_cast<std::uint16_t>(-1) }, G { 2, 7 }, G { 50, 3 }, G { 3, 0 } },
+    { "loop offsets",
+      { G { 45, static_cast<std::uint16_t>(-1) }, G { 2, 7 }, G { 50, 3 }, G { 3, 0 } },
       { { 3, 7 - 32768 }, { 4, 3 * 32768 } } },
     { "unsigned amounts",
       { G { 15, 0xFFFF }, G { 16, 0x8000 }, G { 46, 0xFFFF }, G { 47, 0x8001 }, G { 57, 0xFFFF } },
       { { 26, 65535 }, { 27, 32768 }, { 6, 65535 }, { 7, 32769 }, { 9, 65535 } } },
-    { "signed amounts", { G { 58, 0xFFFF }, G { 52, static_cast<std::uint16_t>(-5) }, G { 8, 0xFFFF }, G { 17, 0x8000 } },
+    { "signed amounts",
+      { G { 58, 0xFFFF }, G { 52, static_cast<std::uint16_t>(-5) }, G { 8, 0xFFFF }, G { 17, 0x8000 } },
       { { 8, -1 }, { 12, -5 }, { 14, -1 }, { 23, -32768 } } },
     { "component tag", { G { 61, 5 } }, { { 28, 5 } }, 0, 127, 0, 127, 5 },
-    { "program's own operators", { G { 63, 100 }, G { 64, 200 }, G { 67, 2 }, G { 68, 500 }, G { 73, 50 } },
+    { "program's own operators",
+      { G { 63, 100 }, G { 64, 200 }, G { 67, 2 }, G { 68, 500 }, G { 73, 50 } },
       { { 21, 100 }, { 52, 200 }, { 13, 2 }, { 55, 500 }, { 60, 50 } } },
     { "preset-level and unused operators ignored",
-      { G { 62, 3 }, G { 74, 2 }, G { 41, 0 }, G { 56, 100 }, G { 14, 1 }, G { 42, 1 }, G { 59, 1 }, G { 60, 1 }, G { 300, 11 } },
+      { G { 62, 3 }, G { 74, 2 }, G { 41, 0 }, G { 56, 100 }, G { 14, 1 }, G { 42, 1 }, G { 59, 1 }, G { 60, 1 },
+        G { 300, 11 } },
       {} },
     { "a later generator replaces", { G { 17, 100 }, G { 17, -100 & 0xFFFF } }, { { 23, -100 } } },
 };
@@ -815,10 +883,12 @@ const GeneratorCase kPresetCases[] = {
     { "instrument ends the zone", { G { 43, 0x4030 }, G { 41, 0 }, G { 17, 100 } }, {}, 48, 64 },
     { "type and sub-type unsigned", { G { 62, 0xFFFF }, G { 74, 0x8000 } }, { { 29, 65535 }, { 61, 32768 } } },
     { "sends unsigned", { G { 15, 0xFFFF }, G { 16, 1 } }, { { 26, 65535 }, { 27, 1 } } },
-    { "shared operators", { G { 8, 0xFFFF }, G { 51, 2 }, G { 63, 5 }, G { 25, 100 }, G { 73, static_cast<std::uint16_t>(-9) } },
+    { "shared operators",
+      { G { 8, 0xFFFF }, G { 51, 2 }, G { 63, 5 }, G { 25, 100 }, G { 73, static_cast<std::uint16_t>(-9) } },
       { { 14, -1 }, { 11, 2 }, { 21, 5 }, { 30, 100 }, { 60, -9 } } },
     { "instrument-level operators ignored",
-      { G { 0, 1 }, G { 4, 1 }, G { 12, 1 }, G { 46, 1 }, G { 47, 1 }, G { 53, 0 }, G { 54, 1 }, G { 57, 1 }, G { 58, 1 }, G { 61, 3 } },
+      { G { 0, 1 }, G { 4, 1 }, G { 12, 1 }, G { 46, 1 }, G { 47, 1 }, G { 53, 0 }, G { 54, 1 }, G { 57, 1 },
+        G { 58, 1 }, G { 61, 3 } },
       {} },
 };
 
@@ -853,8 +923,7 @@ void expectCase(const GeneratorCase& c, bool atPresetLevel)
     const Values values = generatorsAfterLoad(c.generators, atPresetLevel, &zone, folder, loaded);
     ASSERT_NE(zone, nullptr);
     EXPECT_EQ(values, c.want);
-    EXPECT_EQ(rangesOf(*zone),
-              std::tie(c.keyLow, c.keyHigh, c.velocityLow, c.velocityHigh));
+    EXPECT_EQ(rangesOf(*zone), std::tie(c.keyLow, c.keyHigh, c.velocityLow, c.velocityHigh));
     if (!atPresetLevel)
     {
         EXPECT_EQ(static_cast<const cXInstrumentZone*>(zone)->m_component, c.component);
@@ -867,11 +936,9 @@ void PrintTo(const GeneratorCase& c, std::ostream* os)
 }
 
 class SfontInstrumentGenerators : public testing::TestWithParam<GeneratorCase>
-{
-};
+{};
 class SfontPresetGenerators : public testing::TestWithParam<GeneratorCase>
-{
-};
+{};
 
 TEST_P(SfontInstrumentGenerators, MapOntoGeneratorIds)
 {
@@ -896,9 +963,9 @@ TEST(SfontFile, InstrumentZonesArePlacedOrDropped)
     inst.addZone().generator(sf2::kCoarseTune, 1).sample(0); // inherits ranges and tag
     inst.addZone().keyRange(40, 50).component(12).sample(0);
     inst.addZone().generator(sf2::kCoarseTune, 2); // no sample: dropped
-    inst.addZone().sample(99); // bad index: dropped
-    inst.addZone().component(13).sample(0); // tag 13: dropped
-    inst.addZone().component(13); // not first, no sample: dropped
+    inst.addZone().sample(99);                     // bad index: dropped
+    inst.addZone().component(13).sample(0);        // tag 13: dropped
+    inst.addZone().component(13);                  // not first, no sample: dropped
     bank.addPreset("Layers", 1, 0).addZone().instrument(inst.m_index);
 
     BankFolder folder;
@@ -911,13 +978,11 @@ TEST(SfontFile, InstrumentZonesArePlacedOrDropped)
     EXPECT_EQ(generatorsOf(*layers->m_globalZone), (Values { { 23, 50 }, { 28, 2 } }));
     ASSERT_EQ(layers->m_zoneList.getCount(), 2);
     const cXInstrumentZone* inherited = layers->m_zoneList.get(0);
-    EXPECT_EQ(rangesOf(*inherited),
-              std::make_tuple(30, 90, 20, 100));
+    EXPECT_EQ(rangesOf(*inherited), std::make_tuple(30, 90, 20, 100));
     EXPECT_EQ(inherited->m_component, 2);
     EXPECT_EQ(generatorsOf(*inherited), (Values { { 11, 1 } })); // the global generators are not copied
     const cXInstrumentZone* own = layers->m_zoneList.get(1);
-    EXPECT_EQ(rangesOf(*own),
-              std::make_tuple(40, 50, 20, 100));
+    EXPECT_EQ(rangesOf(*own), std::make_tuple(40, 50, 20, 100));
     EXPECT_EQ(own->m_component, 12);
     EXPECT_FALSE(layers->m_zoneList.hasComponent(13));
 }
@@ -929,9 +994,13 @@ TEST(SfontFile, PresetZonesArePlacedOrDropped)
     preset.globalZone().keyRange(30, 90).velocityRange(20, 100);
     preset.setting(sf2::kControl + 2, 4);
     preset.addZone().instrument(0);
-    preset.addZone().keyRange(40, 50).generator(sf2::kEffectCommonA, cEfxType::kChorus).generator(sf2::kControl, 9).instrument(0);
+    preset.addZone()
+        .keyRange(40, 50)
+        .generator(sf2::kEffectCommonA, cEfxType::kChorus)
+        .generator(sf2::kControl, 9)
+        .instrument(0);
     preset.addZone().generator(sf2::kCoarseTune, 1); // no instrument: dropped
-    preset.addZone().instrument(1); // the terminal instrument header is not an instrument
+    preset.addZone().instrument(1);                  // the terminal instrument header is not an instrument
     auto& first = bank.addPreset("Linked first", 2, 0);
     first.addZone().generator(sf2::kEffectCommonA, cEfxType::kChorus).instrument(0); // names one: not global
 
@@ -944,8 +1013,7 @@ TEST(SfontFile, PresetZonesArePlacedOrDropped)
     ASSERT_NE(layers->m_globalZone, nullptr);
     ASSERT_EQ(layers->m_zoneList.getCount(), 2);
     const cXPresetZone* inherited = layers->m_zoneList.get(0);
-    EXPECT_EQ(rangesOf(*inherited),
-              std::make_tuple(30, 90, 20, 100));
+    EXPECT_EQ(rangesOf(*inherited), std::make_tuple(30, 90, 20, 100));
     const cXPresetZone* own = layers->m_zoneList.get(1);
     EXPECT_EQ(std::tie(own->m_keyLow, own->m_keyHigh), std::make_tuple(40, 50));
     // Only the global zone's settings count.
@@ -1040,9 +1108,9 @@ TEST(SfontFile, ModulatorsAreSplitMappedAndDeduplicated)
     zone.modulator(0x0502, sf2::kInitialAttenuation, 960) // concave, negative, velocity
         .modulator(sf2::source(10, true, false, true, 3), sf2::kPan, -500, sf2::source(1, true, true), 2)
         .modulator(sf2::source(3), sf2::kPluginSubType, 7)
-        .modulator(sf2::source(2), sf2::kKeynum, 1) // not a destination: dropped
+        .modulator(sf2::source(2), sf2::kKeynum, 1)           // not a destination: dropped
         .modulator(sf2::source(2), sf2::kPreReleaseVolEnv, 1) // neither
-        .modulator(sf2::source(2), 0x8001, 1) // linked: dropped
+        .modulator(sf2::source(2), 0x8001, 1)                 // linked: dropped
         .modulator(sf2::source(2), 75, 1)
         .modulator(0x0502, sf2::kInitialAttenuation, 480) // same identity: replaces
         .sample(0);

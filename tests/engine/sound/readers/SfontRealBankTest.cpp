@@ -15,8 +15,8 @@ constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
 std::uint32_t word32(const Bytes& bytes, std::size_t at)
 {
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8
-        | static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
 // The data size of the first chunk with this identifier, searched through the lists of a RIFF
@@ -31,7 +31,8 @@ std::size_t chunkSizeIn(const Bytes& bytes, std::size_t offset, std::size_t end,
         const bool isList = std::memcmp(&bytes[offset], "RIFF", 4) == 0 || std::memcmp(&bytes[offset], "LIST", 4) == 0;
         if (isList)
         {
-            const std::size_t found = chunkSizeIn(bytes, offset + 12, std::min<std::size_t>(end, offset + 8 + size), id);
+            const std::size_t found =
+                chunkSizeIn(bytes, offset + 12, std::min<std::size_t>(end, offset + 8 + size), id);
             if (found != kNotFound)
                 return found;
         }
@@ -79,8 +80,7 @@ void expectLoaded(const cXfont& font, int presetCount, std::size_t size)
 }
 
 class SfontRealBank : public testing::TestWithParam<const char*>
-{
-};
+{};
 
 TEST_P(SfontRealBank, LoadsPlainAndPackedWithEverySampleInside)
 {
@@ -117,5 +117,7 @@ TEST_P(SfontRealBank, LoadsPlainAndPackedWithEverySampleInside)
 
 INSTANTIATE_TEST_SUITE_P(Debian, SfontRealBank,
                          testing::Values("/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"),
-                         [](const auto& info) { return info.index == 0 ? std::string("TimGM6mb") : std::string("FluidR3_GM"); });
+                         [](const auto& info) {
+                             return info.index == 0 ? std::string("TimGM6mb") : std::string("FluidR3_GM");
+                         });
 } // namespace

@@ -59,9 +59,9 @@ std::string describe(const cSoundInfo& info)
         text += "font " + font.m_filename + " " + std::to_string(font.m_block) + "\n";
     for (const auto& tone : info.m_tones)
     {
-        text += "tone " + tone.m_name + " " + std::to_string(tone.m_id) + " " + std::to_string(tone.m_pc) + " "
-            + std::to_string(tone.m_cc00) + " " + std::to_string(tone.m_cc32) + " " + std::to_string(tone.m_icon)
-            + " " + tone.m_soundfont + " " + tone.m_group + "\n";
+        text += "tone " + tone.m_name + " " + std::to_string(tone.m_id) + " " + std::to_string(tone.m_pc) + " " +
+                std::to_string(tone.m_cc00) + " " + std::to_string(tone.m_cc32) + " " + std::to_string(tone.m_icon) +
+                " " + tone.m_soundfont + " " + tone.m_group + "\n";
         for (const auto& efx : tone.m_effects)
         {
             text += "  efx " + std::to_string(efx.m_type) + " " + std::to_string(efx.m_switch) + ":";
@@ -76,10 +76,7 @@ std::string describe(const cSoundInfo& info)
 class SoundInfoTest : public testing::Test
 {
 protected:
-    juce::File fileNamed(const char* name)
-    {
-        return m_folder.getFile().getChildFile(name);
-    }
+    juce::File fileNamed(const char* name) { return m_folder.getFile().getChildFile(name); }
 
     void SetUp() override { ASSERT_TRUE(m_folder.getFile().createDirectory().wasOk()); }
     void TearDown() override { m_folder.getFile().deleteRecursively(); }

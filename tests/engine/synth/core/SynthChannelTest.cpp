@@ -293,14 +293,15 @@ struct ControllerCase
 {
     int controller;
     int value;
-    int storedDamper;  // controller 64 afterwards
-    int modelDamper;   // what the newest model's keyboard saw
-    int requestedMsb;  // bank MSB requested afterwards
+    int storedDamper; // controller 64 afterwards
+    int modelDamper;  // what the newest model's keyboard saw
+    int requestedMsb; // bank MSB requested afterwards
 };
 
-class SynthChannelControllerTest : public SynthChannelTest, public testing::WithParamInterface<ControllerCase>
-{
-};
+class SynthChannelControllerTest
+    : public SynthChannelTest
+    , public testing::WithParamInterface<ControllerCase>
+{};
 
 TEST_P(SynthChannelControllerTest, OnlyControllersZeroToOneTwentySevenAreStoredAndForwardedClamped)
 {
@@ -316,8 +317,9 @@ TEST_P(SynthChannelControllerTest, OnlyControllersZeroToOneTwentySevenAreStoredA
 }
 
 INSTANTIATE_TEST_SUITE_P(Controllers, SynthChannelControllerTest,
-                         testing::Values(ControllerCase { 64, 127, 127, 127, 0 }, ControllerCase { 64, 300, 127, 127, 0 },
-                                         ControllerCase { 64, 70, 70, 70, 0 }, ControllerCase { 64, -5, 0, 0, 0 },
+                         testing::Values(ControllerCase { 64, 127, 127, 127, 0 },
+                                         ControllerCase { 64, 300, 127, 127, 0 }, ControllerCase { 64, 70, 70, 70, 0 },
+                                         ControllerCase { 64, -5, 0, 0, 0 },
                                          // 320 and -192 are 64 in their low byte.
                                          ControllerCase { 320, 127, 0, 0, 0 }, ControllerCase { -192, 127, 0, 0, 0 },
                                          ControllerCase { 0, 200, 0, 0, 127 }, ControllerCase { 0, -3, 0, 0, 0 }));
@@ -368,8 +370,8 @@ TEST_F(SynthChannelTest, KeyShiftAndKeyTuningAddTheChannelsCoarseAndFineTune)
     m_synth.m_tuning.setMasterTuning(10.0);
     m_synth.m_tuning.setKeyTuning(60, 5.0);
     // RPN 2 (coarse tune) to +2 semitones, RPN 1 (fine tune) to 96 * 128 - 8192 = +50 cents.
-    for (const auto& [controller, value] : std::vector<std::pair<int, int>> {
-             { 101, 0 }, { 100, 2 }, { 6, 66 }, { 100, 1 }, { 6, 96 }, { 38, 0 } })
+    for (const auto& [controller, value] :
+         std::vector<std::pair<int, int>> { { 101, 0 }, { 100, 2 }, { 6, 66 }, { 100, 1 }, { 6, 96 }, { 38, 0 } })
         control(controller, value);
 
     EXPECT_EQ(m_channel->getKeyShift(), 5);
@@ -380,7 +382,8 @@ TEST_F(SynthChannelTest, KeyShiftAndKeyTuningAddTheChannelsCoarseAndFineTune)
 TEST_F(SynthChannelTest, TheGeneralParameterSetsTheMasterVolume)
 {
     // NRPN 0x52/0x00, data 8192 of 16384.
-    for (const auto& [controller, value] : std::vector<std::pair<int, int>> { { 99, 0x52 }, { 98, 0 }, { 6, 64 }, { 38, 0 } })
+    for (const auto& [controller, value] :
+         std::vector<std::pair<int, int>> { { 99, 0x52 }, { 98, 0 }, { 6, 64 }, { 38, 0 } })
         control(controller, value);
 
     EXPECT_FLOAT_EQ(m_synth.m_renderer.getMasterVolume(), 0.5f);

@@ -90,9 +90,9 @@ TEST_F(SynthEndToEndTest, ANoteOnRendersItsZonesSampleAtTheKeysPitch)
     };
     const double low = TestBank::sineHz(kLowPeriod);
     const double high = TestBank::sineHz(kHighPeriod);
-    for (const PitchCase& c : { PitchCase { 60, low }, PitchCase { 48, low / 2.0 }, PitchCase { 63, low * std::pow(2.0, 3.0 / 12.0) },
-                                PitchCase { 72, high }, PitchCase { 64, high * std::pow(2.0, -8.0 / 12.0) },
-                                PitchCase { 84, high * 2.0 } })
+    for (const PitchCase& c :
+         { PitchCase { 60, low }, PitchCase { 48, low / 2.0 }, PitchCase { 63, low * std::pow(2.0, 3.0 / 12.0) },
+           PitchCase { 72, high }, PitchCase { 64, high * std::pow(2.0, -8.0 / 12.0) }, PitchCase { 84, high * 2.0 } })
     {
         SCOPED_TRACE(c.key);
         m_rig.noteOn(c.key, 127);

@@ -31,8 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 class TrackedFont : public cXfont
 {
 public:
-    TrackedFont(const std::string& fileName, bool* deleted, std::int32_t size = 0)
-        : m_deleted(deleted)
+    TrackedFont(const std::string& fileName, bool* deleted, std::int32_t size = 0) : m_deleted(deleted)
     {
         m_fileName = fileName;
         m_name = fileName;
@@ -115,9 +114,10 @@ TEST_F(SynthTest, ChannelEventsAreLoggedAndReachTheirChannelOnly)
     std::vector<EventCase> cases;
     cases.push_back({ std::make_unique<cMidiEventNoteOn>(2, 60, 100), "INFO note on: 60, 100, on channel 2" });
     cases.push_back({ std::make_unique<cMidiEventNoteOff>(2, 60, 30), "INFO note off: 60, 30, on channel 2" });
-    cases.push_back({ std::make_unique<cMidiEventPolyphonicKeyPressure>(4, 61, 70),
-                      "INFO key pressure: 61, 70, on channel 4" });
-    cases.push_back({ std::make_unique<cMidiEventControlChange>(5, 7, 50), "INFO control change: 7, 50, on channel 5" });
+    cases.push_back(
+        { std::make_unique<cMidiEventPolyphonicKeyPressure>(4, 61, 70), "INFO key pressure: 61, 70, on channel 4" });
+    cases.push_back(
+        { std::make_unique<cMidiEventControlChange>(5, 7, 50), "INFO control change: 7, 50, on channel 5" });
     cases.push_back({ std::make_unique<cMidiEventProgramChange>(6, 9), "INFO program change: 9, on channel 6" });
     cases.push_back({ std::make_unique<cMidiEventChannelPressure>(7, 33), "INFO channel pressure: 33, on channel 7" });
     cases.push_back({ std::make_unique<cMidiEventPitchBender>(8, -100), "INFO pitch bender: -100, on channel 8" });
@@ -149,7 +149,8 @@ TEST_F(SynthTest, TheMasterVolumeParameterIsAGainWith511AsUnity)
         int value;
         float gain;
     };
-    for (const VolumeCase& c : { VolumeCase { 511, 1.0f }, VolumeCase { 0, 0.0f }, VolumeCase { 255, 255.0f / 511.0f } })
+    for (const VolumeCase& c :
+         { VolumeCase { 511, 1.0f }, VolumeCase { 0, 0.0f }, VolumeCase { 255, 255.0f / 511.0f } })
     {
         m_rig.sysex(systemChange(0, c.value));
         EXPECT_FLOAT_EQ(m_rig.m_renderer.getMasterVolume(), c.gain) << c.value;
@@ -236,10 +237,10 @@ TEST_F(SynthTest, ALoadCommandLoadsTheFileAtTheBlockAndAttachesTheChannels)
     ASSERT_EQ(synth().getFontList()->size(), 1u);
     EXPECT_EQ(synth().findFontBlock(file.path()), 5);
     EXPECT_EQ(synth().findFont(file.path()), synth().getFontList()->front());
-    for (const std::string& line : { "INFO Loading new sound font: " + file.path() + " at block 5",
-                                     "INFO Success Loading Font " + file.path() + " !!!",
-                                     std::string("INFO Added Two Presets Font to Synth"),
-                                     "INFO Replay Message: LOADEND:" + file.path() })
+    for (const std::string& line :
+         { "INFO Loading new sound font: " + file.path() + " at block 5",
+           "INFO Success Loading Font " + file.path() + " !!!", std::string("INFO Added Two Presets Font to Synth"),
+           "INFO Replay Message: LOADEND:" + file.path() })
         EXPECT_EQ(linesStartingWith(lines, line).size(), 1u) << line;
 
     // The presets have bank LSB 5 now: channels find them after bank select.
@@ -301,8 +302,9 @@ TEST_F(SynthTest, TheFontMemoryLimitCountsInSixtyFourBits)
     CapturedLog log;
     EXPECT_EQ(load(file.path()), "LOADERR:2," + file.path());
     const std::vector<std::string> lines = log.lines();
-    const std::string sizes = "INFO Current:4000000000,New:" + std::to_string(size) + ",Total:"
-        + std::to_string(4000000000LL + size) + ",Max:" + std::to_string(4000000000LL + size - 1);
+    const std::string sizes = "INFO Current:4000000000,New:" + std::to_string(size) +
+                              ",Total:" + std::to_string(4000000000LL + size) +
+                              ",Max:" + std::to_string(4000000000LL + size - 1);
     EXPECT_EQ(linesStartingWith(lines, sizes).size(), 1u);
     EXPECT_EQ(linesStartingWith(lines, "ERROR Not Enough space to load new font " + file.path() + " !!!").size(), 1u);
     EXPECT_EQ(synth().getFontList()->size(), 2u);

@@ -132,8 +132,8 @@ TEST(MidiEvent, ShortEventsCarryChannelAndDataWithATimeOfZero)
         { e.keyPressure, e.keyPressure.m_channel, e.keyPressure.m_data1, e.keyPressure.m_data2, 3, 62, 30 },
         { e.controlChange, e.controlChange.m_channel, e.controlChange.m_data1, e.controlChange.m_data2, 4, 64, 127 },
         { e.programChange, e.programChange.m_channel, e.programChange.m_data1, e.programChange.m_data2, 5, 12, 0 },
-        { e.channelPressure, e.channelPressure.m_channel, e.channelPressure.m_data1, e.channelPressure.m_data2, 6,
-          90, 0 },
+        { e.channelPressure, e.channelPressure.m_channel, e.channelPressure.m_data1, e.channelPressure.m_data2, 6, 90,
+          0 },
         { e.pitchBender, e.pitchBender.m_channel, e.pitchBender.m_data1, e.pitchBender.m_data2, 7, -8192, 0 },
     };
     for (const Fields& f : fields)

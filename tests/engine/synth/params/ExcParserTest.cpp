@@ -47,8 +47,7 @@ class ExactMessage
 {
 public:
     explicit ExactMessage(const Bytes& bytes)
-        : m_count(static_cast<std::uint32_t>(bytes.size())),
-          m_bytes(m_count ? new std::uint8_t[m_count] : nullptr)
+        : m_count(static_cast<std::uint32_t>(bytes.size())), m_bytes(m_count ? new std::uint8_t[m_count] : nullptr)
     {
         std::copy(bytes.begin(), bytes.end(), m_bytes.get());
     }
@@ -81,7 +80,8 @@ protected:
 constexpr int kSigned = 0x100000;
 
 // The messages of the protocol's own examples.
-const Bytes kSystemChangeTwoValues = { 0xF0, 0x21, 0x01, 0x10, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x40, 0x00, 0x00, 0x20, 0xF7 };
+const Bytes kSystemChangeTwoValues = { 0xF0, 0x21, 0x01, 0x10, 0x00, 0x00, 0x0A,
+                                       0x00, 0x00, 0x40, 0x00, 0x00, 0x20, 0xF7 };
 const Bytes kChannelChange = { 0xF0, 0x21, 0x01, 0x20, 0x02, 0x00, 0x00, 0x64, 0x40, 0x00, 0x05, 0xF7 };
 const Bytes kPatchRequest = { 0xF0, 0x21, 0x01, 0x30, 0x21, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07, 0xF7 };
 const Bytes kMasterTuningChange = { 0xF0, 0x21, 0x01, 0x10, 0x00, 0x00, 0x01, 0x3F, 0x7F, 0x1C, 0xF7 };
@@ -135,7 +135,8 @@ TEST(ExcBuilder, ValuesKeepTheirLow21Bits)
     builder.addValue(0x200001);
     builder.end();
     cExc exc;
-    EXPECT_EQ(bytesOf(builder.getExc(exc)), (Bytes { 0xF0, 0x21, 0x01, 0x10, 0x7F, 0x7F, 0x7F, 0x00, 0x00, 0x01, 0xF7 }));
+    EXPECT_EQ(bytesOf(builder.getExc(exc)),
+              (Bytes { 0xF0, 0x21, 0x01, 0x10, 0x7F, 0x7F, 0x7F, 0x00, 0x00, 0x01, 0xF7 }));
 }
 
 TEST(ExcText, HexDumpIsCutAfter78Bytes)
@@ -246,7 +247,9 @@ TEST(ExcParserTree, WithoutDelegateNothingIsReported)
 {
     cExcParser parser;
     parser.buildTree();
-    EXPECT_EQ(parser.parse(cExc(kSystemChangeTwoValues.data(), static_cast<std::uint32_t>(kSystemChangeTwoValues.size()))), 0);
+    EXPECT_EQ(
+        parser.parse(cExc(kSystemChangeTwoValues.data(), static_cast<std::uint32_t>(kSystemChangeTwoValues.size()))),
+        0);
     EXPECT_EQ(parser.parse(cExc(kPatchRequest.data(), static_cast<std::uint32_t>(kPatchRequest.size()))), 0);
 }
 
@@ -293,7 +296,7 @@ TEST(ExcParserTree, MapOwnsReplacesAndDispatchesToItsChildren)
         EXPECT_EQ(map.parse(message, 3), 0); // past the end
     }
     const std::vector<std::string> expected = {
-        "a create", "a destroy", "a deleted", "b create", "c create", "b delegate", "c delegate",
+        "a create",     "a destroy",    "a deleted", "b create",  "c create",  "b delegate", "c delegate",
         "b parse at 2", "c parse at 3", "b destroy", "b deleted", "c destroy", "c deleted",
     };
     EXPECT_EQ(log, expected);
@@ -304,8 +307,8 @@ TEST(ExcParserTree, MapOwnsReplacesAndDispatchesToItsChildren)
 // what the whole message reports.
 TEST_F(ExcParserTest, EveryTruncationOfValidMessagesIsSafe)
 {
-    std::vector<Bytes> messages = { kSystemChangeTwoValues, kChannelChange, kPatchRequest, kMasterTuningChange,
-                                    kSystemRequest, kChannelRequest };
+    std::vector<Bytes> messages = { kSystemChangeTwoValues, kChannelChange, kPatchRequest,
+                                    kMasterTuningChange,    kSystemRequest, kChannelRequest };
     cExcBuilder builder;
     builder.begin(cExc::kSystem);
     builder.addValue(128);

@@ -106,8 +106,8 @@ TEST(PrmMap, SystemTable)
         { 26, "Eq Mid1 Q", "tbl", 2, 0, 7, 0, kListQ },
     };
     for (int key = 0; key < 128; ++key)
-        rows.push_back({ 128 + key, "Temp Tuning of key " + std::to_string(key), "ccent", 0, -10000, 10000,
-                         kSigned, "" });
+        rows.push_back(
+            { 128 + key, "Temp Tuning of key " + std::to_string(key), "ccent", 0, -10000, 10000, kSigned, "" });
 
     expectTable(cPrmMapQ8MSysPrm(), 0, rows);
 }
@@ -121,7 +121,7 @@ TEST(PrmMap, ChannelTable)
         std::string prefix;
     };
     const Run runs[] = {
-        { 0, 6, "EFXA_COM" },   { 100, 16, "EFXA_PRM" }, { 200, 6, "EFXB_COM" }, { 300, 16, "EFXB_PRM" },
+        { 0, 6, "EFXA_COM" },   { 100, 16, "EFXA_PRM" }, { 200, 6, "EFXB_COM" },    { 300, 16, "EFXB_PRM" },
         { 400, 6, "EFXC_COM" }, { 500, 16, "EFXC_PRM" }, { 1000, 100, "PGIN_PRM" },
     };
     std::vector<Row> rows;
@@ -135,9 +135,9 @@ TEST(PrmMap, ChannelTable)
 TEST(PrmMap, PatchTable)
 {
     const std::vector<Row> rows = {
-        { 0, "PRM_CONTROL1", "raw", 0, 0, 30, kSigned, "" },   { 1, "PRM_CONTROL2", "raw", 0, 0, 30, kSigned, "" },
-        { 2, "PRM_CONTROL3", "raw", 0, 0, 30, kSigned, "" },   { 3, "PRM_CONTROL4", "raw", 0, 0, 30, kSigned, "" },
-        { 4, "PRM_CONTROL5", "raw", 0, 0, 30, kSigned, "" },   { 5, "PRM_CONTROL6", "raw", 0, 0, 30, kSigned, "" },
+        { 0, "PRM_CONTROL1", "raw", 0, 0, 30, kSigned, "" },     { 1, "PRM_CONTROL2", "raw", 0, 0, 30, kSigned, "" },
+        { 2, "PRM_CONTROL3", "raw", 0, 0, 30, kSigned, "" },     { 3, "PRM_CONTROL4", "raw", 0, 0, 30, kSigned, "" },
+        { 4, "PRM_CONTROL5", "raw", 0, 0, 30, kSigned, "" },     { 5, "PRM_CONTROL6", "raw", 0, 0, 30, kSigned, "" },
         { 6, "PRM_PLUGIN_TYPE", "raw", 0, 0, 100, kSigned, "" },
     };
     expectTable(cPrmMapQ8MPatPrm(), 2, rows);
@@ -152,10 +152,18 @@ TEST(PrmMap, FormatsValuesByUnit)
         const char* text;
     };
     const Case cases[] = {
-        { 20, 3, "100Hz" },         { 22, 4, "1.5KHz" },     { 1, -150, "-1.50 [cent]" },
-        { 21, -3, "-3 [dB]" },      { 26, 2, "1.0" },        { 26, 7, "12.0" },
-        { 24, 26, "8KHz" },         { 20, 0, "40Hz" },       { 0, 300, "300" },
-        { 3, 10000, "100.00 [cent]" }, { 129, -1, "-0.01 [cent]" }, { 2, -12, "-12" },
+        { 20, 3, "100Hz" },
+        { 22, 4, "1.5KHz" },
+        { 1, -150, "-1.50 [cent]" },
+        { 21, -3, "-3 [dB]" },
+        { 26, 2, "1.0" },
+        { 26, 7, "12.0" },
+        { 24, 26, "8KHz" },
+        { 20, 0, "40Hz" },
+        { 0, 300, "300" },
+        { 3, 10000, "100.00 [cent]" },
+        { 129, -1, "-0.01 [cent]" },
+        { 2, -12, "-12" },
     };
     cPrmMapQ8MSysPrm map;
     for (const Case& c : cases)
@@ -303,9 +311,8 @@ TEST(PrmMap, MissingIdsLogAnErrorAndGiveNeutralResults)
     EXPECT_EQ(excValue, 0);
     EXPECT_EQ(offset, 0);
     const std::vector<std::string> expected = {
-        "Cannot get parameter ID=5 !!!",     "Cannot get EXC parameter ID=17 !!!",
-        "Cannot get parameter ID=27 !!!",    "Cannot set parameter ID=127 !!!",
-        "Cannot set EXC parameter ID=256 !!!",
+        "Cannot get parameter ID=5 !!!",   "Cannot get EXC parameter ID=17 !!!",  "Cannot get parameter ID=27 !!!",
+        "Cannot set parameter ID=127 !!!", "Cannot set EXC parameter ID=256 !!!",
     };
     EXPECT_EQ(messages(captured), expected);
     EXPECT_EQ(captured.rfind("q8m_synth: [ERROR][", 0), 0u) << captured;

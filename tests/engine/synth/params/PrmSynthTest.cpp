@@ -205,7 +205,9 @@ TEST_F(PrmSynthTest, PatchRequestIsLimitedToTheIdsOfThePatchMap)
     };
     const Case cases[] = {
         { 0, 7, { kSigned + 10, kSigned + 11, kSigned + 12, kSigned + 13, kSigned + 14, kSigned + 15, kSigned + 2 } },
-        { 0, 0x1FFFFF, { kSigned + 10, kSigned + 11, kSigned + 12, kSigned + 13, kSigned + 14, kSigned + 15, kSigned + 2 } },
+        { 0,
+          0x1FFFFF,
+          { kSigned + 10, kSigned + 11, kSigned + 12, kSigned + 13, kSigned + 14, kSigned + 15, kSigned + 2 } },
         { 3, 100, { kSigned + 13, kSigned + 14, kSigned + 15, kSigned + 2 } },
         { 6, 1, { kSigned + 2 } },
         { 2, 0, {} },

@@ -62,10 +62,7 @@ cDspEffect* effect(std::uintptr_t n)
 
 struct Queue
 {
-    explicit Queue(std::uint32_t firstIndex = 0)
-        : fifo(std::make_unique<cAudioMessageFifo>(&delegate, firstIndex))
-    {
-    }
+    explicit Queue(std::uint32_t firstIndex = 0) : fifo(std::make_unique<cAudioMessageFifo>(&delegate, firstIndex)) {}
     RecordingDelegate delegate;
     std::unique_ptr<cAudioMessageFifo> fifo;
 };
@@ -88,12 +85,9 @@ TEST(AudioMessageFifo, EveryPushReachesItsOwnHandlerInPushOrderAfterCommit)
     EXPECT_EQ(q.fifo->commit(), 6u);
     q.fifo->dispatch();
     const std::vector<Delivered> expected = {
-        { "add voice", voice(1), 0, 0 },
-        { "remove voice", voice(2), 0, 0 },
-        { "release voice", voice(3), 0, 0 },
-        { "add effect", effect(1), 0, 0 },
-        { "release effect", effect(2), 0, 0 },
-        { "set parameter", effect(3), 12, -5 },
+        { "add voice", voice(1), 0, 0 },       { "remove voice", voice(2), 0, 0 },
+        { "release voice", voice(3), 0, 0 },   { "add effect", effect(1), 0, 0 },
+        { "release effect", effect(2), 0, 0 }, { "set parameter", effect(3), 12, -5 },
     };
     EXPECT_EQ(q.delegate.m_delivered, expected);
     EXPECT_EQ(q.fifo->getCount(), 0u);

@@ -27,13 +27,13 @@ struct Block
 
     bool isSilent() const
     {
-        return std::all_of(left.begin(), left.end(), [](float x) { return x == 0.0f; })
-            && std::all_of(right.begin(), right.end(), [](float x) { return x == 0.0f; });
+        return std::all_of(left.begin(), left.end(), [](float x) { return x == 0.0f; }) &&
+               std::all_of(right.begin(), right.end(), [](float x) { return x == 0.0f; });
     }
     bool isConstant(float value) const
     {
-        return std::all_of(left.begin(), left.end(), [=](float x) { return x == value; })
-            && std::all_of(right.begin(), right.end(), [=](float x) { return x == value; });
+        return std::all_of(left.begin(), left.end(), [=](float x) { return x == value; }) &&
+               std::all_of(right.begin(), right.end(), [=](float x) { return x == value; });
     }
 };
 
@@ -65,8 +65,7 @@ bool hasLine(const Lines& lines, const std::string& line)
 class ConstantVoice : public cDspVoice
 {
 public:
-    explicit ConstantVoice(float value = 1.0f)
-        : m_value(value)
+    explicit ConstantVoice(float value = 1.0f) : m_value(value)
     {
         cDspBusLine bus;
         bus.setLine(0, cAudioProcessorThread::kLineMainLeft);
@@ -103,8 +102,7 @@ class SendingEffect : public cDspEffect
 {
 public:
     explicit SendingEffect(bool* deleted = nullptr, bool takesLines = true)
-        : m_deleted(deleted)
-        , m_takesLines(takesLines)
+        : m_deleted(deleted), m_takesLines(takesLines)
     {
         setName("Probe");
     }
@@ -208,7 +206,8 @@ TEST(AudioProcessorThread, ConstructionTakesLinesZeroToEightAndListsTheReverb)
     {
         int bus, left, right, third;
     };
-    for (const Bus b : { Bus { 0, 0, 1, 2 }, Bus { 1, 0, 1, 5 }, Bus { 2, 8, 5, 5 }, Bus { 3, 0, 1, 5 }, Bus { 4, 6, 7, 5 } })
+    for (const Bus b :
+         { Bus { 0, 0, 1, 2 }, Bus { 1, 0, 1, 5 }, Bus { 2, 8, 5, 5 }, Bus { 3, 0, 1, 5 }, Bus { 4, 6, 7, 5 } })
     {
         const cDspBusLine& bus = engine->getBusLine(b.bus);
         EXPECT_EQ(bus[0], b.left) << b.bus;
@@ -296,7 +295,8 @@ TEST_F(AudioProcessorThreadTest, ReleaseOfARenderingVoiceActsAtItsNextBlock)
     m_engine->releaseVoice(nullptr);
     m_engine->commit();
     render(*m_engine);
-    EXPECT_EQ(log.lines(), (Lines { "ERROR Release voice already finished.", "ERROR Release voice with null pointer." }));
+    EXPECT_EQ(log.lines(),
+              (Lines { "ERROR Release voice already finished.", "ERROR Release voice with null pointer." }));
 }
 
 TEST_F(AudioProcessorThreadTest, MasterVolumeIsClampedToZeroToTwo)

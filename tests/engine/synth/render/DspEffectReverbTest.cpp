@@ -100,8 +100,8 @@ double energy(const std::vector<float>& samples, size_t from, size_t to)
 
 size_t firstNonZero(const std::vector<float>& samples)
 {
-    return static_cast<size_t>(std::find_if(samples.begin(), samples.end(), [](float x) { return x != 0.0f; })
-                               - samples.begin());
+    return static_cast<size_t>(std::find_if(samples.begin(), samples.end(), [](float x) { return x != 0.0f; }) -
+                               samples.begin());
 }
 
 // Flush-to-zero and denormals-are-zero for the scope, as juce::ScopedNoDenormals sets them.
@@ -109,11 +109,17 @@ class FlushDenormals
 {
 public:
 #if defined(__SSE__)
-    FlushDenormals() : m_saved(_mm_getcsr()) { _mm_setcsr(m_saved | kFlushBits); }
-    ~FlushDenormals() { _mm_setcsr(m_saved); }
+    FlushDenormals() : m_saved(_mm_getcsr())
+    {
+        _mm_setcsr(m_saved | kFlushBits);
+    }
+    ~FlushDenormals()
+    {
+        _mm_setcsr(m_saved);
+    }
 
 private:
-    static constexpr unsigned kFlushBits = 0x8040;  // FTZ | DAZ
+    static constexpr unsigned kFlushBits = 0x8040; // FTZ | DAZ
     unsigned m_saved;
 #endif
 };
@@ -124,8 +130,7 @@ TEST(DspEffectReverb, FilterLengthsFollowTheEngineRate)
     struct Case
     {
         float rate;
-        std::uint32_t firstLeftComb, firstLeftBuffer, firstRightComb, lastLeftComb, firstLeftAllPass,
-            lastRightAllPass;
+        std::uint32_t firstLeftComb, firstLeftBuffer, firstRightComb, lastLeftComb, firstLeftAllPass, lastRightAllPass;
     };
     const Case cases[] = {
         { 48000.0f, 1214, 1224, 1239, 1760, 605, 269 },
@@ -159,7 +164,7 @@ TEST(DspEffectReverb, ParametersMapOntoGainsDelayAndFilters)
     reverb.setParameter(cDspEffectReverb::kWidth, 0);
     EXPECT_FLOAT_EQ(reverb.getWet1(), reverb.getWet2());
     EXPECT_FLOAT_EQ(reverb.getWet1(), 0.5f * reverb.getWet());
-    reverb.setParameter(cDspEffectReverb::kWidth, 500);  // clamped to 127
+    reverb.setParameter(cDspEffectReverb::kWidth, 500); // clamped to 127
     EXPECT_FLOAT_EQ(reverb.getWet1(), reverb.getWet());
     EXPECT_EQ(reverb.getWet2(), 0.0f);
 
@@ -172,7 +177,7 @@ TEST(DspEffectReverb, ParametersMapOntoGainsDelayAndFilters)
 
     // The block the send waits in the renderer is taken off the pre-delay, never below 0.
     reverb.setParameter(cDspEffectReverb::kPreDelay, 0);
-    EXPECT_FLOAT_EQ(reverb.getPreDelay(), 1.0f / 48000);  // the shortest tap
+    EXPECT_FLOAT_EQ(reverb.getPreDelay(), 1.0f / 48000); // the shortest tap
     reverb.setParameter(cDspEffectReverb::kPreDelay, 127);
     EXPECT_NEAR(reverb.getPreDelay(), 0.1 - 64.0 / 48000, 1.0 / 48000);
 

@@ -36,9 +36,8 @@ TEST(DspMixerLine, AllocatesTheLowestFreeLineUntilAllAreTaken)
         EXPECT_EQ(allocator.allocateLine(), 1);
         EXPECT_EQ(allocator.allocateLine(), 2);
         allocator.releaseLine(1);
-        EXPECT_EQ(log.lines(),
-            (Lines { "INFO Allocate new DSP mixer line: 0", "INFO Allocate new DSP mixer line: 1",
-                "INFO Allocate new DSP mixer line: 2", "INFO Release DSP mixer line: 1" }));
+        EXPECT_EQ(log.lines(), (Lines { "INFO Allocate new DSP mixer line: 0", "INFO Allocate new DSP mixer line: 1",
+                                        "INFO Allocate new DSP mixer line: 2", "INFO Release DSP mixer line: 1" }));
     }
     EXPECT_EQ(allocator.allocateLine(), 1);
     for (int line = 3; line < cDspMixerLine::kLineCount; ++line)
@@ -58,8 +57,8 @@ TEST(DspMixerLine, BadReleasesAreLoggedAndChangeNothing)
     allocator.releaseLine(-1);
     allocator.releaseLine(cDspMixerLine::kLineCount);
     EXPECT_EQ(log.lines(),
-        (Lines { "ERROR Released line was never requested!!", "ERROR Released line is not allocated!!",
-            "ERROR Released line is out of range!!" }));
+              (Lines { "ERROR Released line was never requested!!", "ERROR Released line is not allocated!!",
+                       "ERROR Released line is out of range!!" }));
     EXPECT_TRUE(allocator.isLineAllocated(0));
     EXPECT_FALSE(allocator.isLineAllocated(5));
     EXPECT_EQ(allocator.allocateLine(), 1);
@@ -187,9 +186,9 @@ TEST(DspMixerBuffer, BadLineNumbersOfLineOperationsAreLoggedAndIgnored)
     mixer->clearLine(-2);
     mixer->clearLine(92);
     EXPECT_EQ(log.lines(),
-        (Lines { "ERROR Cannot mix not allocated line!!!", "ERROR Cannot mix line number 92",
-            "ERROR Cannot copy lines -1,1 !!! ", "ERROR Cannot copy lines number 1,95",
-            "ERROR Cannot clear not allocated line -2!!!", "ERROR Cannot clear line number 92" }));
+              (Lines { "ERROR Cannot mix not allocated line!!!", "ERROR Cannot mix line number 92",
+                       "ERROR Cannot copy lines -1,1 !!! ", "ERROR Cannot copy lines number 1,95",
+                       "ERROR Cannot clear not allocated line -2!!!", "ERROR Cannot clear line number 92" }));
     EXPECT_TRUE(mixer->getBlock(1, 0)->isValid());
 }
 

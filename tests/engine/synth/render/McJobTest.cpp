@@ -18,11 +18,7 @@ using Lines = std::vector<std::string>;
 class RecordingJob : public cMcJob
 {
 public:
-    explicit RecordingJob(int type = 0, bool* deleted = nullptr)
-        : m_type(type)
-        , m_deleted(deleted)
-    {
-    }
+    explicit RecordingJob(int type = 0, bool* deleted = nullptr) : m_type(type), m_deleted(deleted) {}
     ~RecordingJob() override
     {
         if (m_deleted != nullptr)
@@ -67,9 +63,8 @@ TEST(McJobList, AddLogsTheCountAndRefusesNullDuplicateAndOverflow)
     EXPECT_EQ(list.add(&job), 0);
     EXPECT_EQ(list.add(&job), -2);
     EXPECT_EQ(list.add(nullptr), -1);
-    EXPECT_EQ(log.lines(),
-        (Lines { "INFO Polyphony-add: 1", "ERROR Added job that is already in list.",
-            "ERROR Added job with null pointer." }));
+    EXPECT_EQ(log.lines(), (Lines { "INFO Polyphony-add: 1", "ERROR Added job that is already in list.",
+                                    "ERROR Added job with null pointer." }));
     EXPECT_EQ(job.getJobIndex(), 0);
     EXPECT_TRUE(job.isJobNew());
     EXPECT_EQ(list.getCount(), 1);
@@ -126,9 +121,8 @@ TEST(McJobList, MembershipNeedsTheJobItselfAtItsPosition)
     EXPECT_EQ(list.remove(&stranger), -2);
     EXPECT_FALSE(list.contains(nullptr));
     EXPECT_EQ(list.remove(nullptr), -1);
-    EXPECT_EQ(log.lines(),
-        (Lines { "ERROR Check job that is not in list", "ERROR Removed job that is not in list",
-            "ERROR Check job with null pointer.", "ERROR Removed job with null pointer." }));
+    EXPECT_EQ(log.lines(), (Lines { "ERROR Check job that is not in list", "ERROR Removed job that is not in list",
+                                    "ERROR Check job with null pointer.", "ERROR Removed job with null pointer." }));
     EXPECT_EQ(list.getCount(), 1);
     EXPECT_EQ(list.getJob(0), &member);
     EXPECT_EQ(member.getJobIndex(), 0);
@@ -200,8 +194,8 @@ TEST(McJobList, FinishedArrayRefusesNullAndOverflow)
     for (int i = 0; i < cMcJobList::kMaxJobs; ++i)
         ASSERT_EQ(list.addFinished(&job), 0);
     EXPECT_EQ(list.addFinished(&job), -3);
-    EXPECT_EQ(log.lines(),
-        (Lines { "ERROR Added finished job with null pointer.", "ERROR Added finished job Execed the max number of job." }));
+    EXPECT_EQ(log.lines(), (Lines { "ERROR Added finished job with null pointer.",
+                                    "ERROR Added finished job Execed the max number of job." }));
     list.beginCycle();
 }
 

@@ -80,8 +80,7 @@ struct PitchCase
 };
 
 class SynthVoicePitch : public testing::TestWithParam<PitchCase>
-{
-};
+{};
 
 TEST_P(SynthVoicePitch, RendersWithinATwentiethOfACent)
 {
@@ -117,26 +116,26 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SynthVoicePitch,
     testing::Values(
         //        name                key root rate   corr  play root coarse fine  ext  rx   key    mst  chan  mkt   fixed  cents
-        PitchCase { "unison",          60, 60, 48000,   0,  -1,  -1,   0,    0,    0,  1,   0.0,   0.0, 0.0,  0.0,  false, 0.0 },
-        PitchCase { "octaveUp",        72, 60, 48000,   0,  -1,  -1,   0,    0,    0,  1,   0.0,   0.0, 0.0,  0.0,  false, 1200.0 },
-        PitchCase { "rootGenerator",   60, 60, 48000,   0,  -1,  67,   0,    0,    0,  1,   0.0,   0.0, 0.0,  0.0,  false, -700.0 },
-        PitchCase { "sampleRoot",      60, 55, 48000,   0,  -1,  -1,   0,    0,    0,  1,   0.0,   0.0, 0.0,  0.0,  false, 500.0 },
-        PitchCase { "coarseUp",        60, 60, 48000,   0,  -1,  -1,   5,    0,    0,  1,   0.0,   0.0, 0.0,  0.0,  false, 500.0 },
-        PitchCase { "coarseDown",      60, 60, 48000,   0,  -1,  -1, -12,    0,    0,  1,   0.0,   0.0, 0.0,  0.0,  false, -1200.0 },
-        PitchCase { "fineUp",          60, 60, 48000,   0,  -1,  -1,   0,   37,    0,  1,   0.0,   0.0, 0.0,  0.0,  false, 37.0 },
-        PitchCase { "fineDown",        60, 60, 48000,   0,  -1,  -1,   0,  -99,    0,  1,   0.0,   0.0, 0.0,  0.0,  false, -99.0 },
-        PitchCase { "correction",      60, 60, 48000, -23,  -1,  -1,   0,    0,    0,  1,   0.0,   0.0, 0.0,  0.0,  false, -23.0 },
-        PitchCase { "extendedFine",    60, 60, 48000,   0,  -1,  -1,   0,    0, 5050,  1,   0.0,   0.0, 0.0,  0.0,  false, 50.5 },
-        PitchCase { "keyTuning",       60, 60, 48000,   0,  -1,  -1,   0,    0,    0,  1,  13.5,   0.0, 0.0,  0.0,  false, 13.5 },
-        PitchCase { "masterTuning",    60, 60, 48000,   0,  -1,  -1,   0,    0,    0,  1,   0.0,   7.0, 0.0,  0.0,  false, 7.0 },
-        PitchCase { "channelFineTune", 60, 60, 48000,   0,  -1,  -1,   0,    0,    0,  1,   0.0,   0.0, 25.0, 0.0,  false, 25.0 },
-        PitchCase { "masterKeyTune",   60, 60, 48000,   0,  -1,  -1,   0,    0,    0,  1,   0.0,   0.0, 0.0, -40.0, false, -40.0 },
-        PitchCase { "everything",      64, 60, 48000,   5,  -1,  -1,  -1,   10,  250,  1,   3.0,   4.0, -6.0, 11.0, false, 329.5 },
-        PitchCase { "rxTuningOff",     64, 60, 48000,   5,  -1,  -1,  -1,   10,  250,  0,   3.0,   4.0, -6.0, 11.0, false, 317.5 },
-        PitchCase { "fixedTuning",     64, 60, 48000,   5,  -1,  -1,  -1,   10,  250,  1,   3.0,   4.0, -6.0, 11.0, true,  332.5 },
+        PitchCase { "unison", 60, 60, 48000, 0, -1, -1, 0, 0, 0, 1, 0.0, 0.0, 0.0, 0.0, false, 0.0 },
+        PitchCase { "octaveUp", 72, 60, 48000, 0, -1, -1, 0, 0, 0, 1, 0.0, 0.0, 0.0, 0.0, false, 1200.0 },
+        PitchCase { "rootGenerator", 60, 60, 48000, 0, -1, 67, 0, 0, 0, 1, 0.0, 0.0, 0.0, 0.0, false, -700.0 },
+        PitchCase { "sampleRoot", 60, 55, 48000, 0, -1, -1, 0, 0, 0, 1, 0.0, 0.0, 0.0, 0.0, false, 500.0 },
+        PitchCase { "coarseUp", 60, 60, 48000, 0, -1, -1, 5, 0, 0, 1, 0.0, 0.0, 0.0, 0.0, false, 500.0 },
+        PitchCase { "coarseDown", 60, 60, 48000, 0, -1, -1, -12, 0, 0, 1, 0.0, 0.0, 0.0, 0.0, false, -1200.0 },
+        PitchCase { "fineUp", 60, 60, 48000, 0, -1, -1, 0, 37, 0, 1, 0.0, 0.0, 0.0, 0.0, false, 37.0 },
+        PitchCase { "fineDown", 60, 60, 48000, 0, -1, -1, 0, -99, 0, 1, 0.0, 0.0, 0.0, 0.0, false, -99.0 },
+        PitchCase { "correction", 60, 60, 48000, -23, -1, -1, 0, 0, 0, 1, 0.0, 0.0, 0.0, 0.0, false, -23.0 },
+        PitchCase { "extendedFine", 60, 60, 48000, 0, -1, -1, 0, 0, 5050, 1, 0.0, 0.0, 0.0, 0.0, false, 50.5 },
+        PitchCase { "keyTuning", 60, 60, 48000, 0, -1, -1, 0, 0, 0, 1, 13.5, 0.0, 0.0, 0.0, false, 13.5 },
+        PitchCase { "masterTuning", 60, 60, 48000, 0, -1, -1, 0, 0, 0, 1, 0.0, 7.0, 0.0, 0.0, false, 7.0 },
+        PitchCase { "channelFineTune", 60, 60, 48000, 0, -1, -1, 0, 0, 0, 1, 0.0, 0.0, 25.0, 0.0, false, 25.0 },
+        PitchCase { "masterKeyTune", 60, 60, 48000, 0, -1, -1, 0, 0, 0, 1, 0.0, 0.0, 0.0, -40.0, false, -40.0 },
+        PitchCase { "everything", 64, 60, 48000, 5, -1, -1, -1, 10, 250, 1, 3.0, 4.0, -6.0, 11.0, false, 329.5 },
+        PitchCase { "rxTuningOff", 64, 60, 48000, 5, -1, -1, -1, 10, 250, 0, 3.0, 4.0, -6.0, 11.0, false, 317.5 },
+        PitchCase { "fixedTuning", 64, 60, 48000, 5, -1, -1, -1, 10, 250, 1, 3.0, 4.0, -6.0, 11.0, true, 332.5 },
         // The key tuning is the played note's, not the play key's.
-        PitchCase { "playKey",         60, 60, 48000,   0,  67,  -1,   0,    0,    0,  1,   9.0,   0.0, 0.0,  0.0,  false, 709.0 },
-        PitchCase { "sampleRate",      60, 60, 44100,   0,  -1,  -1,   0,    0,    0,  1,   0.0,   0.0, 0.0,  0.0,  false, 0.0 }),
+        PitchCase { "playKey", 60, 60, 48000, 0, 67, -1, 0, 0, 0, 1, 9.0, 0.0, 0.0, 0.0, false, 709.0 },
+        PitchCase { "sampleRate", 60, 60, 44100, 0, -1, -1, 0, 0, 0, 1, 0.0, 0.0, 0.0, 0.0, false, 0.0 }),
     [](const testing::TestParamInfo<PitchCase>& info) { return std::string(info.param.name); });
 
 TEST(SynthVoice, RandomTuneKeepsTheSignOfTheRemainder)
@@ -270,7 +269,7 @@ TEST(SynthVoice, ZoneVelocityPlacesTheVelocityInTheZoneRange)
         const char* line;
     };
     const Case cases[] = {
-        { -1, 71, "INFO ZONE: 64, 127, 71" },  // (100 - 64) x 127 / 64
+        { -1, 71, "INFO ZONE: 64, 127, 71" }, // (100 - 64) x 127 / 64
         { 127, 125, "INFO ZONE: 64, 127, 125" },
         { 64, 0, "INFO ZONE: 64, 127, 0" },
         { 10, 0, "ERROR Invalid m_zoneKeyNoteVelocity in getZoneVelocityValue!!!" },
@@ -326,8 +325,7 @@ struct LevelCase
 };
 
 class SynthVoiceLevel : public testing::TestWithParam<LevelCase>
-{
-};
+{};
 
 TEST_P(SynthVoiceLevel, AttenuationPanAndLineLevels)
 {
@@ -347,8 +345,7 @@ TEST_P(SynthVoiceLevel, AttenuationPanAndLineLevels)
     const std::size_t to = 40 * kDspBlockSize;
     const double left = rmsOf(engine.m_left, from, to) * std::sqrt(2.0) / kFullScaleOutput;
     const double right = rmsOf(engine.m_right, from, to) * std::sqrt(2.0) / kFullScaleOutput;
-    const auto expectLevel = [](double measured, double expected)
-    {
+    const auto expectLevel = [](double measured, double expected) {
         if (expected == 0.0)
             EXPECT_LT(measured, 1e-6);
         else
@@ -364,8 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SynthVoiceLevel,
                              LevelCase { 0, 0, 1.0f, 1.0f, 0.707107, 0.707107 },
                              LevelCase { 60, 0, 1.0f, 1.0f, 0.354387, 0.354387 },  // 10^(-60/200)
                              LevelCase { -60, 0, 1.0f, 1.0f, 1.410852, 1.410852 }, // negative attenuation amplifies
-                             LevelCase { 200, -500, 1.0f, 1.0f, 0.1, 0.0 },
-                             LevelCase { 0, 500, 1.0f, 1.0f, 0.0, 1.0 },
+                             LevelCase { 200, -500, 1.0f, 1.0f, 0.1, 0.0 }, LevelCase { 0, 500, 1.0f, 1.0f, 0.0, 1.0 },
                              LevelCase { 0, 250, 1.0f, 1.0f, 0.382683, 0.923880 },
                              LevelCase { 0, 0, 0.5f, 2.0f, 0.353553, 1.414214 }));
 
@@ -471,7 +467,8 @@ TEST(SynthVoice, KeyScalingUsesTheNoteKey)
     setGenerator(zone, kXGenPlayKeyNumber, 60); // the play key does not scale
     engine.playNewVoice(48);
     engine.render(stepsOf(hold + 1200) + 20);
-    EXPECT_NEAR(firstBlock(engine.m_left, 2, [](double v) { return v < 0.99 * 0.707107; }), stepsOf(hold + 1200) + 2, 1);
+    EXPECT_NEAR(firstBlock(engine.m_left, 2, [](double v) { return v < 0.99 * 0.707107; }), stepsOf(hold + 1200) + 2,
+                1);
 }
 
 struct DamperCase
@@ -482,8 +479,7 @@ struct DamperCase
 };
 
 class SynthVoiceDamper : public testing::TestWithParam<DamperCase>
-{
-};
+{};
 
 // Decay 2 s towards a sustain at full level, release 0.2 s: the release follows the pedal.
 TEST_P(SynthVoiceDamper, ReleaseTimeFollowsThePedal)
@@ -558,8 +554,7 @@ TEST(SynthVoice, PortamentoGlidesToTheNote)
         engine.render(420);
         // Block b plays the offset x (1 - (b - 1) / 375) (one held step first), in whole cents
         // truncated towards 0 as the render takes pitch modulation.
-        const auto expected = [&](int fromBlock, int toBlock)
-        {
+        const auto expected = [&](int fromBlock, int toBlock) {
             double ratio = 0.0;
             for (int b = fromBlock; b < toBlock; ++b)
                 ratio += std::exp2(std::trunc(c.startCents * (1.0 - (b - 1) / 375.0)) / 1200.0);
@@ -596,8 +591,7 @@ TEST(SynthVoice, ModulatorSourcesRecomputeTheirGroups)
     CMidiChannel& midi = engine.m_channel.m_midi;
     // Level and pitch over the last 60 blocks, once the gain has glided to its value (off
     // the sample's pitch the window holds no whole number of periods, hence 0.05 dB).
-    const auto phase = [&](int source, double level, double cents)
-    {
+    const auto phase = [&](int source, double level, double cents) {
         voice->updateModulators(source);
         engine.render(100);
         const std::size_t to = engine.m_left.size();
@@ -687,8 +681,10 @@ TEST(SynthVoice, ImmediateReleaseAndClearedReleaseStateActOnLoopingSamplesOnly)
         int blocks;
     };
     // With a loop: decay, pre-release and (unless immediate) release run without a note-off.
-    const Case cases[] = { { true, true, n + m + 2 }, { true, false, n + m + r + 2 },
-                           { false, true, sampleBlocks }, { false, false, sampleBlocks } };
+    const Case cases[] = { { true, true, n + m + 2 },
+                           { true, false, n + m + r + 2 },
+                           { false, true, sampleBlocks },
+                           { false, false, sampleBlocks } };
     for (const Case& c : cases)
     {
         TestEngine engine;
@@ -776,8 +772,7 @@ TEST(SynthVoice, NoteOnWithAFullQueueLeavesTheVoiceFree)
     cSynthVoice* voice = &engine.newVoice();
     CapturedLog log({ cLog::kError });
     while (engine.m_processor->releaseVoice(nullptr) == 0)
-    {
-    }
+    {}
     engine.play(*voice, 60);
     EXPECT_TRUE(voice->isFinished());
     EXPECT_FALSE(voice->isActive());

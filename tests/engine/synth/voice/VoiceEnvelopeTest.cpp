@@ -69,12 +69,12 @@ TEST(VoiceEnvelope, StagesRunTheirLengthsAndHandOverInAStepOfTheirOwn)
     const float d2 = d1 + (0.5f - d1) * c;
     const float d3 = d2 + (0.5f - d2) * c;
     const std::vector<Step> expected = {
-        { 0, 0.0f }, { 0, 0.0f },                                  // delay: 2 steps
-        { 1, 0.0f },                                               // handover: value unchanged
-        { 1, 0.25f }, { 1, 0.5f }, { 1, 0.75f }, { 1, 1.0f },      // attack: 4 steps of 0.25
-        { 2, 1.0f }, { 2, 1.0f },                                  // handover, hold 1 step
-        { 3, 1.0f }, { 3, d1 }, { 3, d2 }, { 3, d3 },              // handover, decay 3 steps
-        { 4, d3 }, { 4, d3 }, { 4, d3 },                           // handover, sustain holds
+        { 0, 0.0f },  { 0, 0.0f },                            // delay: 2 steps
+        { 1, 0.0f },                                          // handover: value unchanged
+        { 1, 0.25f }, { 1, 0.5f }, { 1, 0.75f }, { 1, 1.0f }, // attack: 4 steps of 0.25
+        { 2, 1.0f },  { 2, 1.0f },                            // handover, hold 1 step
+        { 3, 1.0f },  { 3, d1 },   { 3, d2 },    { 3, d3 },   // handover, decay 3 steps
+        { 4, d3 },    { 4, d3 },   { 4, d3 },                 // handover, sustain holds
     };
     const std::vector<Step> got = run(env, static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i)

@@ -30,8 +30,7 @@ constexpr int kWaitingTag = 1;
 class Orchestra
 {
 public:
-    Orchestra()
-        : m_factory(std::make_unique<cSynthVoiceFactory>())
+    Orchestra() : m_factory(std::make_unique<cSynthVoiceFactory>())
     {
         m_loud = m_engine.m_bank.addZone(kSoundingTag);
         setGenerator(m_engine.m_bank.addZone(kWaitingTag), kXGenStartDelayTime, 3986);
@@ -77,7 +76,8 @@ public:
 std::string killLine(const cSynthVoice& victim)
 {
     char text[64];
-    std::snprintf(text, sizeof(text), "INFO KILL(F):%f Age:%d", 20.0 * std::log10(static_cast<double>(victim.getStealLevel())),
+    std::snprintf(text, sizeof(text), "INFO KILL(F):%f Age:%d",
+                  20.0 * std::log10(static_cast<double>(victim.getStealLevel())),
                   static_cast<int>(victim.getStealAge()));
     return text;
 }

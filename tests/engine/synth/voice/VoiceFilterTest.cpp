@@ -17,8 +17,8 @@ double responseDb(const cDspVoiceBiquad::Coefficients& k, double hz, double rate
 {
     const std::complex<double> z1 = std::polar(1.0, -2.0 * kPi * hz / rate);
     const std::complex<double> z2 = z1 * z1;
-    const std::complex<double> h = (double(k.b0) + double(k.b1) * z1 + double(k.b2) * z2) /
-                                   (1.0 + double(k.a1) * z1 + double(k.a2) * z2);
+    const std::complex<double> h =
+        (double(k.b0) + double(k.b1) * z1 + double(k.b2) * z2) / (1.0 + double(k.a1) * z1 + double(k.a2) * z2);
     return 20.0 * std::log10(std::abs(h));
 }
 

@@ -59,7 +59,7 @@ TEST(VoiceLfo, ShapesFollowTheirIdealCurveWithAPeriodOfRateOverFrequency)
 {
     // 7.5 Hz at 750 steps/s: 100 steps per period. The fast sine is a parabolic approximation.
     const ShapeCase cases[] = {
-        { cDspVoiceLfo::kTriangle, 1e-4 }, { cDspVoiceLfo::kSaw, 1e-4 }, { cDspVoiceLfo::kSquare, 0.0 },
+        { cDspVoiceLfo::kTriangle, 1e-4 }, { cDspVoiceLfo::kSaw, 1e-4 },      { cDspVoiceLfo::kSquare, 0.0 },
         { cDspVoiceLfo::kSine, 1e-4 },     { cDspVoiceLfo::kSineFast, 2e-3 },
     };
     for (const ShapeCase& c : cases)

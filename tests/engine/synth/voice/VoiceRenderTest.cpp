@@ -39,8 +39,7 @@ class VoiceRig
 {
 public:
     explicit VoiceRig(bool thirdLine = false)
-        : m_mixer(std::make_unique<cDspMixerBuffer>())
-        , m_voice(std::make_unique<cDspVoice>())
+        : m_mixer(std::make_unique<cDspMixerBuffer>()), m_voice(std::make_unique<cDspVoice>())
     {
         cDspBusLine bus;
         bus.setLine(0, 0);
@@ -242,8 +241,8 @@ TEST(VoiceRender, StartDelayShiftsTheOnsetToTheNextBlockBoundary)
         double samples;
         int onsetFrames;
     };
-    for (const Case c : { Case { 0.5, 0 }, Case { 1.5, 64 }, Case { 64.5, 64 }, Case { 65.5, 128 },
-                          Case { 100.5, 128 }, Case { 200.5, 256 } })
+    for (const Case c : { Case { 0.5, 0 }, Case { 1.5, 64 }, Case { 64.5, 64 }, Case { 65.5, 128 }, Case { 100.5, 128 },
+                          Case { 200.5, 256 } })
     {
         const std::vector<float> delayed = render(c.samples);
         for (int n = 0; n < c.onsetFrames; ++n)
