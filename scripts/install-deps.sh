@@ -21,7 +21,7 @@ banks=(timgm6mb-soundfont fluid-soundfont-gm)
 display=(xvfb xauth x11-utils fonts-dejavu-core)
 
 case "$mode" in
-    test) packages=("${build[@]}" "${banks[@]}" "${display[@]}" clang libclang-rt-14-dev imagemagick) ;;
+    test) packages=("${build[@]}" "${banks[@]}" "${display[@]}" clang clang-format libclang-rt-14-dev imagemagick) ;;
     run) packages=("${build[@]}" "${banks[@]}" "${display[@]}") ;;
     *)
         echo "usage: $0 [test|run]" >&2

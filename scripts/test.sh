@@ -11,6 +11,9 @@ command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 bash scripts/install-deps.sh test
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 
+echo "== Format"
+bash scripts/check-format.sh
+
 echo "== Release build"
 cmake -S . -B build/release "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release --parallel "$jobs"
