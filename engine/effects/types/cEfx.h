@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cRtMemory.h"
+
 #include <string>
 
 // Descriptor of one effect parameter: its place in the type's table, its range in the
@@ -36,7 +38,7 @@ private:
 // Base of the insert effect types that an effect slot runs on a stereo stream of blocks.
 // Calling order: init once, reset before the first process, then setParameter and
 // process interleaved (never at the same time), close, delete.
-class cEfx
+class cEfx : public cRtObject
 {
 public:
     cEfx();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cRtMemory.h"
+
 class cPluginBase;
 
 // Key states shared by every key-holding component.
@@ -13,7 +15,7 @@ enum : int
 
 // One sound layer of an instrument model. Every operation is empty here. A component keeps
 // the model it is connected to and reaches the channel, the preset and new voices through it.
-class cPluginComponent
+class cPluginComponent : public cRtObject
 {
 public:
     cPluginComponent() = default;

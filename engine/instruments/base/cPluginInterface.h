@@ -1,11 +1,13 @@
 #pragma once
 
+#include "cRtMemory.h"
+
 class cPluginContainer;
 
 // An instrument model: turns the key, pedal, controller and parameter events of one synth
 // channel into voices. The channel's pipe drives every model through this interface, on the
 // audio thread.
-class cPluginInterface
+class cPluginInterface : public cRtObject
 {
 public:
     virtual ~cPluginInterface() = default;

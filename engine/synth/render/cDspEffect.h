@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cRtMemory.h"
+
 #include "cDspBase.h"
 #include "cDspMixerBuffer.h"
 #include "cMcJob.h"
@@ -9,7 +11,9 @@
 
 // Base of every effect unit the renderer runs as a job: reads the unit's input lines,
 // tracks silence and runs the release-and-tail state machine before calling render.
-class cDspEffect : public cMcJob
+class cDspEffect
+    : public cMcJob
+    , public cRtObject
 {
 public:
     static constexpr int kInputBlocks = cDspBusLine::kSize;
