@@ -21,7 +21,7 @@ constexpr float kFadeArrivedAtA = 0.005f;
 constexpr std::uint32_t kSimpleMask = cDspModDelayLineSimple::kLength - 1;
 } // namespace
 
-cDspDelayLine::cDspDelayLine() : m_buffer(new float[kInitialLength]()), m_length(kInitialLength)
+cDspDelayLine::cDspDelayLine() : m_buffer(kInitialLength, 0.0f), m_length(kInitialLength)
 {
     initDspTables();
 }
@@ -56,15 +56,16 @@ void cDspDelayLine::setDelay(float seconds)
 
 void cDspDelayLine::clear()
 {
-    std::fill(m_buffer.get(), m_buffer.get() + m_length, 0.0f);
+    std::fill(m_buffer.begin(), m_buffer.end(), 0.0f);
     m_writeIndex = 0;
 }
 
 void cDspDelayLine::setMaxDelay(float seconds)
 {
     const std::uint32_t length = dspSecondsToSamples(seconds, m_sampleRate, 1, kMaxLength);
-    m_buffer.reset();
-    m_buffer.reset(new float[length]());
+    // Freed before the new one is taken, so the two never hold memory at once.
+    cRtVector<float>().swap(m_buffer);
+    m_buffer.assign(length, 0.0f);
     m_length = length;
     m_writeIndex = 0;
 }

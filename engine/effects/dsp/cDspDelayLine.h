@@ -2,9 +2,9 @@
 
 #include "cDspLfo.h"
 #include "cDspBase.h"
+#include "cRtMemory.h"
 
 #include <cstdint>
-#include <memory>
 
 // A circular sample buffer with a cubic-interpolated read.
 class cDspDelayLine : public cDspBase
@@ -32,7 +32,7 @@ public:
     std::uint32_t getLength() const { return m_length; }
 
 private:
-    std::unique_ptr<float[]> m_buffer;
+    cRtVector<float> m_buffer; // real-time memory: lines are sized while playing
     std::uint32_t m_length = 0;
     std::uint32_t m_writeIndex = 0;
     std::uint32_t m_delay = 0;

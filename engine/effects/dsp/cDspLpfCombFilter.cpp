@@ -9,14 +9,14 @@ namespace
 constexpr std::uint32_t kInitialSize = 16;
 }
 
-cDspFeedbackDelay::cDspFeedbackDelay() : m_size(kInitialSize), m_buffer(new float[kInitialSize]())
+cDspFeedbackDelay::cDspFeedbackDelay() : m_size(kInitialSize), m_buffer(kInitialSize, 0.0f)
 {}
 
 void cDspFeedbackDelay::setSize(std::uint32_t samples)
 {
     m_size = std::clamp<std::uint32_t>(samples, 1, kMaxSize);
-    m_buffer.reset();
-    m_buffer.reset(new float[m_size]());
+    cRtVector<float>().swap(m_buffer);
+    m_buffer.assign(m_size, 0.0f);
     m_delay = std::min(m_delay, m_size);
     m_position = 0;
 }
@@ -28,7 +28,7 @@ void cDspFeedbackDelay::setDelaySamples(std::uint32_t samples)
 
 void cDspFeedbackDelay::clear()
 {
-    std::fill(m_buffer.get(), m_buffer.get() + m_size, 0.0f);
+    std::fill(m_buffer.begin(), m_buffer.end(), 0.0f);
     m_position = 0;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "cDspBase.h"
+#include "cRtMemory.h"
 
 #include <cstdint>
-#include <memory>
 
 // The feedback buffer that the comb and the all-pass share: it wraps at the delay, so a
 // buffer sized for the longest delay serves every shorter one.
@@ -35,7 +35,7 @@ protected:
     }
 
     std::uint32_t m_size = 0;
-    std::unique_ptr<float[]> m_buffer;
+    cRtVector<float> m_buffer; // real-time memory: buffers are sized while playing
     std::uint32_t m_delay = 0;
     std::uint32_t m_position = 0;
     float m_feedback = 0.0f;

@@ -143,7 +143,7 @@ bool cDspEffectEfx::isFinished()
 
 std::string cDspEffectEfx::getName()
 {
-    return m_name + ":" + m_block.getName();
+    return m_name + ":" + m_block.getName().c_str();
 }
 
 cDspEffectEfxArray::cDspEffectEfxArray()
@@ -201,7 +201,8 @@ bool cDspEffectEfxArray::isFinished()
 
 std::string cDspEffectEfxArray::getName()
 {
-    return m_name + ":" + m_blocks[0].getName() + "->" + m_blocks[1].getName() + "->" + m_blocks[2].getName();
+    return m_name + ":" + m_blocks[0].getName().c_str() + "->" + m_blocks[1].getName().c_str() + "->" +
+           m_blocks[2].getName().c_str();
 }
 
 float cDspEffectEfxArray::getTailTime()

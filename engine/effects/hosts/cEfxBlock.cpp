@@ -171,9 +171,9 @@ void cEfxBlock::finish()
     m_finishRequested = 1;
 }
 
-const std::string& cEfxBlock::getName() const
+const cRtString& cEfxBlock::getName() const
 {
-    static const std::string noEffect = "NULL";
+    static const cRtString noEffect = "NULL";
     return m_efx ? m_efx->getName() : noEffect;
 }
 

@@ -56,7 +56,7 @@ public:
     void setBlockIndex(int index) { m_blockIndex = index; }
 
     // The effect's name, "NULL" without an effect.
-    const std::string& getName() const;
+    const cRtString& getName() const;
     // 0 without an effect or with the switch off.
     float getTailTime();
 

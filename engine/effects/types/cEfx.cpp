@@ -34,7 +34,7 @@ float cEfx::getTailTime()
     return 0.0f;
 }
 
-void cEfx::setName(const std::string& name)
+void cEfx::setName(const char* name)
 {
     m_name = name;
 }

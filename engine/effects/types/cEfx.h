@@ -2,8 +2,6 @@
 
 #include "cRtMemory.h"
 
-#include <string>
-
 // Descriptor of one effect parameter: its place in the type's table, its range in the
 // integer units that setParameter takes, and the value a newly chosen type starts with.
 class cEfxPrm
@@ -57,8 +55,8 @@ public:
     // Seconds the effect keeps sounding after its input fell silent.
     virtual float getTailTime();
 
-    void setName(const std::string& name);
-    const std::string& getName() const { return m_name; }
+    void setName(const char* name);
+    const cRtString& getName() const { return m_name; }
 
 protected:
     // The INFO line of a parameter change; each format begins with "EFX_PRM_".
@@ -69,5 +67,5 @@ protected:
         ;
 
 private:
-    std::string m_name;
+    cRtString m_name;
 };

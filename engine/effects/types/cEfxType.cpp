@@ -263,32 +263,34 @@ struct cEfxTypeEntry
     cEfxPrmTable (*prms)();
 };
 
-// By type number. A type whose processing is not built yet runs as thru.
+// By type number, one line per type. A type whose processing is not built yet runs as thru.
+// clang-format off
 constexpr cEfxTypeEntry kTypes[cEfxType::kTypeCount] = {
-    { make<cEfxThru>, noPrms },             // 0 "THRU"
+    { make<cEfxThru>, noPrms }, // 0 "THRU"
     { make<cEfxEpTremolo>, epTremoloPrms }, // 1 "EP.TREMOLO"
-    { make<cEfxThru>, equalizerPrms },      // 2 "STEREO EQUALIZER"
-    { make<cEfxThru>, vibratoPrms },        // 3 "STEREO VIBRATO"
-    { make<cEfxThru>, flangerPrms },        // 4 "STEREO FLANGER"
-    { make<cEfxThru>, chorusPrms },         // 5 "STEREO CHORUS"
-    { make<cEfxThru>, phaserPrms },         // 6 "STEREO PHASER"
-    { make<cEfxThru>, reverbPrms },         // 7 "REVERB"
-    { make<cEfxThru>, delayPrms },          // 8 "DELAY"
-    { make<cEfxThru>, crossDelayPrms },     // 9 "CROSS DELAY"
+    { make<cEfxThru>, equalizerPrms }, // 2 "STEREO EQUALIZER"
+    { make<cEfxThru>, vibratoPrms }, // 3 "STEREO VIBRATO"
+    { make<cEfxThru>, flangerPrms }, // 4 "STEREO FLANGER"
+    { make<cEfxThru>, chorusPrms }, // 5 "STEREO CHORUS"
+    { make<cEfxThru>, phaserPrms }, // 6 "STEREO PHASER"
+    { make<cEfxThru>, reverbPrms }, // 7 "REVERB"
+    { make<cEfxThru>, delayPrms }, // 8 "DELAY"
+    { make<cEfxThru>, crossDelayPrms }, // 9 "CROSS DELAY"
     { make<cEfxThru>, tripleTapDelayPrms }, // 10 "TRIPLE TAP DELAY"
-    { make<cEfxThru>, rotaryPrms },         // 11 "ROTARY"
-    { make<cEfxThru>, tremoloPrms },        // 12 "TREMOLO"
-    { make<cEfxThru>, tremoloPanPrms },     // 13 "TREMOLO-PAN"
-    { make<cEfxThru>, overdrivePrms },      // 14 "OVERDRIVE"
-    { make<cEfxThru>, wahPrms },            // 15 "WAH"
-    { make<cEfxThru>, cutFilterPrms },      // 16 "CUT FILTER"
-    { make<cEfxThru>, compressorPrms },     // 17 "COMPRESSOR"
-    { make<cEfxThru>, dualChorusPrms },     // 18 "SERIAL CHORUS"
-    { make<cEfxThru>, dualChorusPrms },     // 19 "STEREO CHORUS" (multi chorus)
-    { make<cEfxThru>, ringModulatorPrms },  // 20 "RING MODULATOR"
-    { make<cEfxThru>, pedalReverbPrms },    // 21 "PEDAL REVERB"
-    { make<cEfxThru>, tremulantPrms },      // 22 "TREMULANT"
+    { make<cEfxThru>, rotaryPrms }, // 11 "ROTARY"
+    { make<cEfxThru>, tremoloPrms }, // 12 "TREMOLO"
+    { make<cEfxThru>, tremoloPanPrms }, // 13 "TREMOLO-PAN"
+    { make<cEfxThru>, overdrivePrms }, // 14 "OVERDRIVE"
+    { make<cEfxThru>, wahPrms }, // 15 "WAH"
+    { make<cEfxThru>, cutFilterPrms }, // 16 "CUT FILTER"
+    { make<cEfxThru>, compressorPrms }, // 17 "COMPRESSOR"
+    { make<cEfxThru>, dualChorusPrms }, // 18 "SERIAL CHORUS"
+    { make<cEfxThru>, dualChorusPrms }, // 19 "STEREO CHORUS" (multi chorus)
+    { make<cEfxThru>, ringModulatorPrms }, // 20 "RING MODULATOR"
+    { make<cEfxThru>, pedalReverbPrms }, // 21 "PEDAL REVERB"
+    { make<cEfxThru>, tremulantPrms }, // 22 "TREMULANT"
 };
+// clang-format on
 
 // Compared unsigned, so negative numbers fall outside too.
 bool isKnownType(int type)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <string>
 #include <vector>
 
 // The engine's real-time memory: one arena reserved once, off the audio thread, from which
@@ -109,3 +110,6 @@ public:
 
 template <typename T>
 using cRtVector = std::vector<T, cRtAllocator<T>>;
+
+// Text of objects made while playing (effect names longer than the small-string buffer).
+using cRtString = std::basic_string<char, std::char_traits<char>, cRtAllocator<char>>;

@@ -136,7 +136,7 @@ int runUntilFinished(MixerRig& rig, cDspEffect& host, int limit = 5000)
 
 std::string effectName(int type)
 {
-    return cEfxType::create(type)->getName();
+    return cEfxType::create(type)->getName().c_str();
 }
 } // namespace
 

@@ -165,10 +165,34 @@ const std::vector<ExpectedType>& expectedCatalogue()
 }
 
 // What create (type) makes: the engine name of each type once its processing is built, thru until then.
+// One line per type, so that each type's line changes alone.
+// clang-format off
 constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
-    "THRU", "EP.TREMOLO", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU",
-    "THRU", "THRU",       "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU", "THRU",
+    "THRU", // 0
+    "EP.TREMOLO", // 1
+    "THRU", // 2
+    "THRU", // 3
+    "THRU", // 4
+    "THRU", // 5
+    "THRU", // 6
+    "THRU", // 7
+    "THRU", // 8
+    "THRU", // 9
+    "THRU", // 10
+    "THRU", // 11
+    "THRU", // 12
+    "THRU", // 13
+    "THRU", // 14
+    "THRU", // 15
+    "THRU", // 16
+    "THRU", // 17
+    "THRU", // 18
+    "THRU", // 19
+    "THRU", // 20
+    "THRU", // 21
+    "THRU", // 22
 };
+// clang-format on
 
 constexpr int kUnknownTypes[] = { -1, 23, 100, 1000, INT_MIN, INT_MAX };
 
