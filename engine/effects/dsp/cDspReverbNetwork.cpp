@@ -85,3 +85,8 @@ void cDspReverbNetwork::process(float x, float& left, float& right)
     left = l;
     right = r;
 }
+
+cDspReverbNetwork::Wets cDspReverbNetwork::wetsFor(float width, double level)
+{
+    return { static_cast<float>((width * 0.5 + 0.5) * level), static_cast<float>((1.0 - width) * 0.5 * level) };
+}

@@ -23,6 +23,15 @@ public:
 
     void process(float x, float& left, float& right);
 
+    // The direct and crossed output gains for a stereo width 0..1 at a wet level
+    // (formed in double, stored as floats).
+    struct Wets
+    {
+        float direct;
+        float crossed;
+    };
+    static Wets wetsFor(float width, double level);
+
     const cDspLpfCombFilter& getComb(int side, int index) const { return m_combs[side][index]; }
     const cDspAllPassFilter& getAllPass(int side, int index) const { return m_allPasses[side][index]; }
 

@@ -1,6 +1,7 @@
 #include "cEfxType.h"
 
 #include "cEfxEpTremolo.h"
+#include "cEfxReverb.h"
 #include "cEfxThru.h"
 
 #include <cstddef>
@@ -273,7 +274,7 @@ constexpr cEfxTypeEntry kTypes[cEfxType::kTypeCount] = {
     { make<cEfxThru>, flangerPrms }, // 4 "STEREO FLANGER"
     { make<cEfxThru>, chorusPrms }, // 5 "STEREO CHORUS"
     { make<cEfxThru>, phaserPrms }, // 6 "STEREO PHASER"
-    { make<cEfxThru>, reverbPrms }, // 7 "REVERB"
+    { make<cEfxReverb>, reverbPrms }, // 7 "REVERB"
     { make<cEfxThru>, delayPrms }, // 8 "DELAY"
     { make<cEfxThru>, crossDelayPrms }, // 9 "CROSS DELAY"
     { make<cEfxThru>, tripleTapDelayPrms }, // 10 "TRIPLE TAP DELAY"

@@ -108,9 +108,9 @@ void cDspEffectReverb::setParameter(int id, int value)
 
 void cDspEffectReverb::update()
 {
-    const double wet = static_cast<double>(m_enable) * m_wet;
-    m_wet1 = static_cast<float>((m_width * 0.5 + 0.5) * wet);
-    m_wet2 = static_cast<float>((1.0 - m_width) * 0.5 * wet);
+    const cDspReverbNetwork::Wets wets = cDspReverbNetwork::wetsFor(m_width, static_cast<double>(m_enable) * m_wet);
+    m_wet1 = wets.direct;
+    m_wet2 = wets.crossed;
     m_network.setRoomAndDamp(m_room, m_damp);
     m_wet1Fade.setTarget(m_wet1);
     m_wet2Fade.setTarget(m_wet2);

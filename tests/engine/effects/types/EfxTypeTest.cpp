@@ -175,7 +175,7 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "THRU", // 4
     "THRU", // 5
     "THRU", // 6
-    "THRU", // 7
+    "REVERB", // 7
     "THRU", // 8
     "THRU", // 9
     "THRU", // 10
