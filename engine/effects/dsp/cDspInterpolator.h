@@ -2,13 +2,6 @@
 
 #include "cDspBase.h"
 
-// Decibels of the remaining distance that one smoothing time covers.
-constexpr float kDspSmoothingRangeDb = 43.8f;
-
-// Per-step coefficient of a one-pole smoother that loses rangeDb of the remaining distance
-// in (int)(seconds × rate) steps; 1 (immediate) for a time under one step.
-float dspSmoothingCoefficient(float seconds, float rate, float rangeDb = kDspSmoothingRangeDb);
-
 // One-pole value smoother, stepped at whatever rate setSampleRate names (the effect slot
 // steps it once per block).
 class cDspInterpolator : public cDspBase

@@ -1,5 +1,6 @@
 #include "cDspLfo.h"
 
+#include "cDspLfoCore.h"
 #include "cDspTables.h"
 #include "cLog.h"
 
@@ -10,29 +11,10 @@ namespace
 constexpr double kHalfPi = kDspPi / 2.0;
 constexpr double kTwoPi = kDspPi * 2.0;
 
-// Minimal-standard multiplier; the state scaled by 1/2^31 lands in -1..1.
-constexpr std::uint32_t kNoiseMultiplier = 16807;
-constexpr double kNoiseScale = 4.656613e-10;
-
-// Parabolic sine refinement weight.
-constexpr float kFastSineRefinement = 0.225f;
-
 float clampAngle(float angle)
 {
     const double a = angle;
     return static_cast<float>(a < -kDspPi ? -kDspPi : (a > kDspPi ? kDspPi : a));
-}
-
-float unipolar(float v)
-{
-    return v * 0.5f + 0.5f;
-}
-
-// 4p(1 - |p|), an approximation of sin(π·p) for p in -1..1.
-float parabola(float p)
-{
-    const double x = p;
-    return static_cast<float>(x >= 0.0 ? 4.0 * x - 4.0 * x * x : 4.0 * x * x + 4.0 * x);
 }
 } // namespace
 
@@ -45,7 +27,7 @@ void cDspLfoAccumulator::setFrequency(float hz)
 {
     // The accumulator spans 2 per period: an increment of f / (rate/2) gives rate/f samples.
     const float f = hz > 0.0f ? (hz < m_halfSampleRate ? hz : m_halfSampleRate) : 0.0f;
-    m_increment = f / m_halfSampleRate;
+    m_phase.step = f / m_halfSampleRate;
 }
 
 void cDspLfoAccumulator::setPhase(float angle)
@@ -63,17 +45,15 @@ void cDspLfoAccumulator::setPhase(float angle)
 
 void cDspLfoAccumulator::reset()
 {
-    m_accumulator = 0.0f;
+    m_phase.phase = 0.0f;
 }
 
 float cDspLfoAccumulator::stepPhase()
 {
-    m_accumulator += m_increment;
-    if (m_accumulator > 1.0f)
-        m_accumulator -= 2.0f;
+    const float phase = m_phase.advance();
     if (m_phaseOffset == 0.0f)
-        return m_accumulator;
-    double p = static_cast<double>(m_accumulator) + m_phaseOffset;
+        return phase;
+    double p = static_cast<double>(phase) + m_phaseOffset;
     if (p > 1.0)
         p -= 2.0;
     else if (p < -1.0)
@@ -84,7 +64,7 @@ float cDspLfoAccumulator::stepPhase()
 void cDspLfoSaw::process(float* out)
 {
     const float v = stepPhase();
-    *out = isUnipolar() ? unipolar(v) : v;
+    *out = isUnipolar() ? dspLfoUnipolar(v) : v;
 }
 
 void cDspLfoTri::process(float* out)
@@ -95,21 +75,20 @@ void cDspLfoTri::process(float* out)
 
 void cDspLfoSquare::process(float* out)
 {
-    const float v = stepPhase() >= 0.0f ? 1.0f : -1.0f;
-    *out = isUnipolar() ? unipolar(v) : v;
+    const float v = dspLfoSquare(stepPhase());
+    *out = isUnipolar() ? dspLfoUnipolar(v) : v;
 }
 
 void cDspLfoFastSine::process(float* out)
 {
-    const float y = parabola(stepPhase());
-    const float v = kFastSineRefinement * (y * std::fabs(y) - y) + y;
-    *out = isUnipolar() ? unipolar(v) : v;
+    const float v = dspLfoFastSine(dspLfoParabola(stepPhase()));
+    *out = isUnipolar() ? dspLfoUnipolar(v) : v;
 }
 
 void cDspLfoSuperFastSine::process(float* out)
 {
-    const float v = parabola(stepPhase());
-    *out = isUnipolar() ? unipolar(v) : v;
+    const float v = dspLfoParabola(stepPhase());
+    *out = isUnipolar() ? dspLfoUnipolar(v) : v;
 }
 
 void cDspLfoSmoothSine::process(float* out)
@@ -122,7 +101,7 @@ void cDspLfoSmoothSine::process(float* out)
 void cDspLfoSine::setFrequency(float hz)
 {
     const float f = hz > 0.0f ? (hz < m_halfSampleRate ? hz : m_halfSampleRate) : 0.0f;
-    m_increment = static_cast<float>(kDspPi * f / m_halfSampleRate);
+    m_phase.step = static_cast<float>(kDspPi * f / m_halfSampleRate);
 }
 
 void cDspLfoSine::setPhase(float angle)
@@ -132,11 +111,12 @@ void cDspLfoSine::setPhase(float angle)
 
 void cDspLfoSine::process(float* out)
 {
-    m_accumulator += m_increment;
-    if (static_cast<double>(m_accumulator) > kTwoPi)
-        m_accumulator = static_cast<float>(m_accumulator - kTwoPi);
-    const float v = std::sin(m_accumulator + m_phaseOffset);
-    *out = isUnipolar() ? unipolar(v) : v;
+    // Over 0..2π here, so it does not use the -1..1 wrap.
+    m_phase.phase += m_phase.step;
+    if (static_cast<double>(m_phase.phase) > kTwoPi)
+        m_phase.phase = static_cast<float>(m_phase.phase - kTwoPi);
+    const float v = std::sin(m_phase.phase + m_phaseOffset);
+    *out = isUnipolar() ? dspLfoUnipolar(v) : v;
 }
 
 void cDspLfoNoise::reset()
@@ -146,8 +126,7 @@ void cDspLfoNoise::reset()
 
 void cDspLfoNoise::process(float* out)
 {
-    m_state *= kNoiseMultiplier;
-    *out = static_cast<float>(static_cast<std::int32_t>(m_state) * kNoiseScale);
+    *out = dspLfoNoise(m_state);
 }
 
 cDspLfo::cDspLfo()

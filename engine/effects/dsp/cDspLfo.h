@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cDspBase.h"
+#include "cDspLfoCore.h"
 
 #include <cstdint>
 
@@ -42,8 +43,7 @@ protected:
     float stepPhase();
     bool isUnipolar() const { return m_polarity == kUnipolar; }
 
-    float m_accumulator = 0.0f;
-    float m_increment = 0.0f;
+    cDspLfoPhase m_phase;
     std::uint32_t m_polarity = kBipolar;
     float m_phaseOffset = 0.0f;
 };

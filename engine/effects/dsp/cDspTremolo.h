@@ -59,6 +59,6 @@ private:
     float m_riseTime = 0.01f;
     float m_fallTime = 0.01f;
     std::uint8_t m_active = 0;
-    float m_range = 43.8f; // dB the rising side covers in its rise time
+    float m_range = kDspSmoothingRangeDb; // dB the rising side covers in its rise time
     float m_fallStep = 0.0f;
 };

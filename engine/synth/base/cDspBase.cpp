@@ -1,14 +1,10 @@
 #include "cDspBase.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cstdint>
-#include <limits>
 
 namespace
 {
 constexpr float kDefaultEngineSampleRate = 48000.0f;
-constexpr double kDecibelsPerNeper = 8.6859;
 
 std::atomic<float> g_engineSampleRate { kDefaultEngineSampleRate };
 } // namespace
@@ -37,10 +33,6 @@ void cDspBase::setSampleRate(float rate)
 void cDspFade::setTime(float seconds)
 {
     // Truncated to whole samples; a negative time is immediate like 0.
-    const float samples = std::max(0.0f, seconds * m_sampleRate);
-    constexpr float kMaxSamples = static_cast<float>(std::numeric_limits<std::uint32_t>::max());
-    const std::uint32_t count =
-        samples >= kMaxSamples ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(samples);
-    const double nepers = static_cast<double>(m_range) / kDecibelsPerNeper;
-    m_coefficient = static_cast<float>(1.0 / (static_cast<double>(count) / nepers + 1.0));
+    const std::uint32_t count = dspSecondsToSteps(seconds, m_sampleRate);
+    m_coefficient = static_cast<float>(dspOnePoleCoefficient<double>(count, m_range));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cDspSmoothing.h"
+
 #include <cstdint>
 #include <string>
 
@@ -63,5 +65,5 @@ private:
     float m_current = 0.0f;
     float m_target = 0.0f;
     float m_startValue = 0.0f;
-    float m_range = 43.8f; // dB per fade time
+    float m_range = kDspSmoothingRangeDb; // dB per fade time
 };

@@ -18,9 +18,9 @@ void buildTables()
 {
     for (int i = 0; i < kDspTrigTableSteps; ++i)
     {
-        const float angle = static_cast<float>(kDspPi * i * (1.0 / kDspTrigTableSteps));
-        g_sineTable[i] = std::sin(angle);
-        g_cosineTable[i] = std::cos(angle);
+        // In double, rounded once.
+        g_sineTable[i] = static_cast<float>(std::sin(i * kDspPi / kDspTrigTableSteps));
+        g_cosineTable[i] = static_cast<float>(std::cos(i * kDspPi / kDspTrigTableSteps));
     }
     // Exact at π, so that a frequency at half the rate gives sinω = 0, cosω = -1.
     g_sineTable[kDspTrigTableSteps] = 0.0f;

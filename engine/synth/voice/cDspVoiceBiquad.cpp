@@ -1,20 +1,12 @@
 #include "cDspVoiceBiquad.h"
 
+#include "cDspTables.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-
-// sin and cos of i·π/kTrigSteps for i = 0..kTrigSteps.
-constexpr int kTrigSteps = 8192;
-
-// Normalised frequency w = f / (rate/2) is kept where the bilinear design stays well-behaved.
-constexpr float kMinNormalisedFrequency = 0.0008f;
-constexpr float kMaxNormalisedFrequency = 0.99812f;
-constexpr float kMinQ = 0.01f;
-
 // Transposed direct form II.
 inline float filterSample(const cDspVoiceBiquad::Coefficients& k, float x, float& z1, float& z2)
 {
@@ -23,36 +15,11 @@ inline float filterSample(const cDspVoiceBiquad::Coefficients& k, float x, float
     z2 = k.b2 * x - k.a2 * y;
     return y;
 }
-
-struct cVoiceTrigTables
-{
-    float sine[kTrigSteps + 1];
-    float cosine[kTrigSteps + 1];
-
-    cVoiceTrigTables()
-    {
-        for (int i = 0; i < kTrigSteps; ++i)
-        {
-            sine[i] = static_cast<float>(std::sin(i * kPi / kTrigSteps));
-            cosine[i] = static_cast<float>(std::cos(i * kPi / kTrigSteps));
-        }
-        // Exact at π.
-        sine[kTrigSteps] = 0.0f;
-        cosine[kTrigSteps] = -1.0f;
-    }
-};
-
-// Built by the first filter constructed, before any rendering.
-const cVoiceTrigTables& trigTables()
-{
-    static const cVoiceTrigTables tables;
-    return tables;
-}
 } // namespace
 
 cDspVoiceBiquad::cDspVoiceBiquad()
 {
-    trigTables();
+    initDspTables();
     setCoefficients(kThru, 0.0f, 0.0f, 0.0f);
     m_current = m_target;
     m_increment = {};
@@ -61,96 +28,7 @@ cDspVoiceBiquad::cDspVoiceBiquad()
 
 void cDspVoiceBiquad::setCoefficients(int type, float frequency, float q, float gainDb)
 {
-    const float w = std::clamp(std::min(frequency, m_halfSampleRate) / m_halfSampleRate, kMinNormalisedFrequency,
-                               kMaxNormalisedFrequency);
-    const int index = static_cast<int>(w * kTrigSteps);
-    const float s = trigTables().sine[index];
-    const float c = trigTables().cosine[index];
-    const float alpha = s / (2.0f * std::max(q, kMinQ));
-
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a0 = 1.0f, a1 = 0.0f, a2 = 0.0f;
-    switch (type)
-    {
-    case kLowPass:
-        b0 = (1.0f - c) * 0.5f;
-        b1 = 1.0f - c;
-        b2 = b0;
-        a0 = 1.0f + alpha;
-        a1 = -2.0f * c;
-        a2 = 1.0f - alpha;
-        break;
-    case kHighPass:
-        b0 = (1.0f + c) * 0.5f;
-        b1 = -(1.0f + c);
-        b2 = b0;
-        a0 = 1.0f + alpha;
-        a1 = -2.0f * c;
-        a2 = 1.0f - alpha;
-        break;
-    case kBandPass:
-        b0 = alpha;
-        b1 = 0.0f;
-        b2 = -alpha;
-        a0 = 1.0f + alpha;
-        a1 = -2.0f * c;
-        a2 = 1.0f - alpha;
-        break;
-    case kNotch:
-        b0 = 1.0f;
-        b1 = -2.0f * c;
-        b2 = 1.0f;
-        a0 = 1.0f + alpha;
-        a1 = -2.0f * c;
-        a2 = 1.0f - alpha;
-        break;
-    case kAllPass:
-        b0 = 1.0f - alpha;
-        b1 = -2.0f * c;
-        b2 = 1.0f + alpha;
-        a0 = 1.0f + alpha;
-        a1 = -2.0f * c;
-        a2 = 1.0f - alpha;
-        break;
-    case kPeaking:
-    {
-        const float a = std::pow(10.0f, gainDb / 40.0f);
-        b0 = 1.0f + alpha * a;
-        b1 = -2.0f * c;
-        b2 = 1.0f - alpha * a;
-        a0 = 1.0f + alpha / a;
-        a1 = -2.0f * c;
-        a2 = 1.0f - alpha / a;
-        break;
-    }
-    case kLowShelf:
-    {
-        const float a = std::pow(10.0f, gainDb / 40.0f);
-        const float k = 2.0f * std::sqrt(a) * alpha;
-        b0 = a * ((a + 1.0f) - (a - 1.0f) * c + k);
-        b1 = 2.0f * a * ((a - 1.0f) - (a + 1.0f) * c);
-        b2 = a * ((a + 1.0f) - (a - 1.0f) * c - k);
-        a0 = (a + 1.0f) + (a - 1.0f) * c + k;
-        a1 = -2.0f * ((a - 1.0f) + (a + 1.0f) * c);
-        a2 = (a + 1.0f) + (a - 1.0f) * c - k;
-        break;
-    }
-    case kHighShelf:
-    {
-        const float a = std::pow(10.0f, gainDb / 40.0f);
-        const float k = 2.0f * std::sqrt(a) * alpha;
-        b0 = a * ((a + 1.0f) + (a - 1.0f) * c + k);
-        b1 = -2.0f * a * ((a - 1.0f) + (a + 1.0f) * c);
-        b2 = a * ((a + 1.0f) + (a - 1.0f) * c - k);
-        a0 = (a + 1.0f) - (a - 1.0f) * c + k;
-        a1 = 2.0f * ((a - 1.0f) - (a + 1.0f) * c);
-        a2 = (a + 1.0f) - (a - 1.0f) * c - k;
-        break;
-    }
-    default:
-        break;
-    }
-
-    m_target = { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
+    m_target = dspBiquadCoefficients(type, frequency, q, gainDb, m_sampleRate);
     constexpr float kPerSample = 1.0f / kRampSamples;
     m_increment = { (m_target.b0 - m_current.b0) * kPerSample, (m_target.b1 - m_current.b1) * kPerSample,
                     (m_target.b2 - m_current.b2) * kPerSample, (m_target.a1 - m_current.a1) * kPerSample,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cDspBiquadDesign.h"
 #include "cDspVoiceRate.h"
 
 // The voice's multi-mode biquad (transposed direct form II). New coefficients are
@@ -10,28 +11,20 @@ public:
     // Filter types; any other value passes the signal unchanged.
     enum Type
     {
-        kThru = 0,
-        kLowPass = 1,
-        kHighPass = 2,
-        kBandPass = 3,
-        kNotch = 4,
-        kAllPass = 5,
-        kPeaking = 6,
-        kLowShelf = 7,
-        kHighShelf = 8
+        kThru = kDspBiquadThru,
+        kLowPass = kDspBiquadLowPass,
+        kHighPass = kDspBiquadHighPass,
+        kBandPass = kDspBiquadBandPass,
+        kNotch = kDspBiquadNotch,
+        kAllPass = kDspBiquadAllPass,
+        kPeaking = kDspBiquadPeaking,
+        kLowShelf = kDspBiquadLowShelf,
+        kHighShelf = kDspBiquadHighShelf
     };
 
     static constexpr int kRampSamples = 128;
 
-    // Normalised by a0.
-    struct Coefficients
-    {
-        float b0 = 1.0f;
-        float b1 = 0.0f;
-        float b2 = 0.0f;
-        float a1 = 0.0f;
-        float a2 = 0.0f;
-    };
+    using Coefficients = cDspBiquadCoefficients;
 
     cDspVoiceBiquad();
 

@@ -110,13 +110,13 @@ public:
     void setSteps(std::uint32_t steps)
     {
         m_length = steps;
-        m_coefficient = dspVoiceOnePoleCoefficient(static_cast<float>(steps), m_rangeDb);
+        m_coefficient = dspOnePoleCoefficient(static_cast<float>(steps), m_rangeDb);
     }
 
 private:
     float m_coefficient = 1.0f;
     float m_target = 0.0f;
-    float m_rangeDb = 43.8f;
+    float m_rangeDb = kDspSmoothingRangeDb;
 };
 
 // Up to kMaxStages stages, run in order; unused places hold a zero stage.

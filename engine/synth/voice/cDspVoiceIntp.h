@@ -9,7 +9,7 @@ class cDspVoiceIntp : public cDspVoiceRate
 public:
     void setTime(float seconds)
     {
-        m_coefficient = dspVoiceOnePoleCoefficient(static_cast<float>(secondsToSteps(seconds)), m_rangeDb);
+        m_coefficient = dspOnePoleCoefficient(static_cast<float>(secondsToSteps(seconds)), m_rangeDb);
     }
 
     void setTarget(float target) { m_target = target; }
@@ -32,5 +32,5 @@ private:
     float m_target = 0.0f;
     float m_current = 0.0f;
     float m_coefficient = 0.0f;
-    float m_rangeDb = 43.8f;
+    float m_rangeDb = kDspSmoothingRangeDb;
 };

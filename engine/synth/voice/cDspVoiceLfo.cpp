@@ -6,14 +6,6 @@ namespace
 {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 2.0f * kPi;
-
-// Parabolic sine: 0.225 bends 4p(1 - |p|) towards sin(πp) on -0.5..0.5.
-constexpr float kSineFastCorrection = 0.225f;
-
-// Park-Miller multiplier; the state wraps modulo 2^32.
-constexpr std::uint32_t kNoiseMultiplier = 16807u;
-// Scales a signed 32-bit state to -1..1.
-constexpr float kNoiseScale = 4.656613e-10f;
 } // namespace
 
 void cDspVoiceLfoTRI::reset()
@@ -84,9 +76,7 @@ float cDspVoiceLfoSINEF::nextRaw()
         ++m_halfCycles;
         m_phase -= 1.0f;
     }
-    const float p = m_phase;
-    const float y = p >= 0.0f ? 4.0f * p * (1.0f - p) : 4.0f * p * (1.0f + p);
-    const float s = y + kSineFastCorrection * (y * std::fabs(y) - y);
+    const float s = dspLfoFastSine(dspLfoParabola(m_phase));
     return (m_halfCycles & 1u) != 0 ? -s : s;
 }
 
@@ -98,8 +88,7 @@ void cDspVoiceLfoNOISE::reset()
 
 float cDspVoiceLfoNOISE::nextRaw()
 {
-    m_randomState *= kNoiseMultiplier;
-    return static_cast<float>(static_cast<std::int32_t>(m_randomState)) * kNoiseScale;
+    return dspLfoNoise(m_randomState);
 }
 
 cDspVoiceLfo::cDspVoiceLfo() : m_selected(&m_triangle)

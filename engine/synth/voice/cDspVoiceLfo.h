@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cDspLfoCore.h"
 #include "cDspVoiceRate.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ public:
         }
         float raw = static_cast<Shape*>(this)->nextRaw();
         if (!m_bipolar)
-            raw = raw * 0.5f + 0.5f;
+            raw = dspLfoUnipolar(raw);
         if (m_fadeLevel < 1.0f)
         {
             m_fadeLevel += m_fadeStep;
@@ -94,21 +95,6 @@ private:
     float m_stepSize = 0.0f;
 };
 
-// The -1..1 phase that the saw and the square share.
-struct cDspVoiceLfoSawPhase
-{
-    float phase = 0.0f;
-    float step = 0.0f;
-
-    float advance()
-    {
-        phase += step;
-        if (phase > 1.0f)
-            phase -= 2.0f;
-        return phase;
-    }
-};
-
 // Rising saw.
 class cDspVoiceLfoSAW : public cDspVoiceLfoShape<cDspVoiceLfoSAW>
 {
@@ -118,7 +104,7 @@ public:
     float nextRaw() { return m_phase.advance(); }
 
 private:
-    cDspVoiceLfoSawPhase m_phase;
+    cDspLfoPhase m_phase;
 };
 
 // Square: +1 while the saw's phase is 0 or above, else -1.
@@ -127,10 +113,10 @@ class cDspVoiceLfoSQUARE : public cDspVoiceLfoShape<cDspVoiceLfoSQUARE>
 public:
     void setFrequency(float hz) override { m_phase.step = normalisedFrequency(hz); }
     void reset() override;
-    float nextRaw() { return m_phase.advance() >= 0.0f ? 1.0f : -1.0f; }
+    float nextRaw() { return dspLfoSquare(m_phase.advance()); }
 
 private:
-    cDspVoiceLfoSawPhase m_phase;
+    cDspLfoPhase m_phase;
 };
 
 class cDspVoiceLfoSINE : public cDspVoiceLfoShape<cDspVoiceLfoSINE>

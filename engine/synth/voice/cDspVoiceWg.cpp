@@ -154,7 +154,7 @@ cDspVoiceWg::cDspVoiceWg()
 
 void cDspVoiceWg::setStartDelay(float seconds)
 {
-    const std::uint32_t samples = dspVoiceSecondsToSteps(seconds, getEngineSampleRate());
+    const std::uint32_t samples = dspSecondsToSteps(seconds, getEngineSampleRate());
     m_startDelay = static_cast<std::int32_t>(std::min<std::uint32_t>(samples, 0x7FFFFFFFu));
 }
 

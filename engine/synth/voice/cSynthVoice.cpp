@@ -313,7 +313,7 @@ void cSynthVoice::updateDamperRelease()
     cDspVoiceEnvADSR& envelope = m_dspVoice.getGenerator().getAmpEnvelope();
     cDspVoiceEnvExponetial& release = envelope.getReleaseStage();
     const std::uint32_t steps = envelope.secondsToSteps(seconds);
-    release.setCoefficient(dspVoiceOnePoleCoefficient(static_cast<float>(steps), release.getRange()));
+    release.setCoefficient(dspOnePoleCoefficient(static_cast<float>(steps), release.getRange()));
     const std::uint64_t length = static_cast<std::uint64_t>(release.getCounter()) + steps;
     release.setLength(static_cast<std::uint32_t>(std::min<std::uint64_t>(length, cDspVoiceEnvBase::kInfinite)));
 }
