@@ -1,5 +1,6 @@
 #include "cEfxType.h"
 
+#include "cEfxDelay.h"
 #include "cEfxEpTremolo.h"
 #include "cEfxReverb.h"
 #include "cEfxThru.h"
@@ -275,8 +276,8 @@ constexpr cEfxTypeEntry kTypes[cEfxType::kTypeCount] = {
     { make<cEfxThru>, chorusPrms }, // 5 "STEREO CHORUS"
     { make<cEfxThru>, phaserPrms }, // 6 "STEREO PHASER"
     { make<cEfxReverb>, reverbPrms }, // 7 "REVERB"
-    { make<cEfxThru>, delayPrms }, // 8 "DELAY"
-    { make<cEfxThru>, crossDelayPrms }, // 9 "CROSS DELAY"
+    { make<cEfxDelay>, delayPrms }, // 8 "DELAY"
+    { make<cEfxCrossDelay>, crossDelayPrms }, // 9 "CROSS DELAY"
     { make<cEfxThru>, tripleTapDelayPrms }, // 10 "TRIPLE TAP DELAY"
     { make<cEfxThru>, rotaryPrms }, // 11 "ROTARY"
     { make<cEfxThru>, tremoloPrms }, // 12 "TREMOLO"

@@ -176,8 +176,8 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "THRU", // 5
     "THRU", // 6
     "REVERB", // 7
-    "THRU", // 8
-    "THRU", // 9
+    "DELAY", // 8
+    "CROSS DELAY", // 9
     "THRU", // 10
     "THRU", // 11
     "THRU", // 12
