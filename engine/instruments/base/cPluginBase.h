@@ -52,14 +52,15 @@ public:
     void tuningChange() override {}
     void programChange() override {}
 
+    // What a model does of its own; the defaults build nothing and let every event through.
     // Builds the type's components (with addComponent) and its host (with setDspEffect).
-    virtual void createComponents() = 0;
-    virtual void onDisconnect() = 0;
-    // A filter that returns true consumes the event.
-    virtual bool filterKeyOn(int key, int velocity) = 0;
-    virtual bool filterKeyOff(int key, int velocity) = 0;
-    virtual bool filterControlChange(int cc, int value) = 0;
-    virtual bool filterParameterChange(int id, int value) = 0;
+    virtual void createComponents() {}
+    virtual void onDisconnect() {}
+    // A filter that returns true consumes the event before the components see it.
+    virtual bool filterKeyOn(int /*key*/, int /*velocity*/) { return false; }
+    virtual bool filterKeyOff(int /*key*/, int /*velocity*/) { return false; }
+    virtual bool filterControlChange(int /*cc*/, int /*value*/) { return false; }
+    virtual bool filterParameterChange(int /*id*/, int /*value*/) { return false; }
 
     // Takes ownership and connects the component; its index.
     int addComponent(cPluginComponent* component);

@@ -6,75 +6,67 @@
 
 namespace
 {
-constexpr const char* kPluginTypeNames[kPluginTypeCount] = {
-    "Standard",
-    "Piano",
-    "Elettric Piano",
-    "Organ",
-    "Harpsichord",
-    "Hammond",
-    "Metronome",
-    "Classic Organ",
-    "Tone Wheel Organ",
-    "Solo",
-    "Vox Continental Organ",
-    "Farfisa Compact Deluxe (I-1968)",
-    "Pipe Organ",
-    "Reserved Organ 1",
-    "Reserved Organ 2",
-    "Accordion",
-    "Synth Bass",
-    "Mute",
-    "Test",
+template <class T>
+cPluginInterface* make()
+{
+    return new T();
+}
+
+struct cPluginTypeEntry
+{
+    int type;
+    const char* name;
+    cPluginInterface* (*create)();
 };
+
+// One row per type number. A type whose model is not built yet plays as the mute model.
+constexpr cPluginTypeEntry kTypes[kPluginTypeCount] = {
+    { kPluginTypeStandard, "Standard", make<cPluginStandard> },
+    { kPluginTypePiano, "Piano", make<cPluginMute> },
+    { kPluginTypeElettricPiano, "Elettric Piano", make<cPluginElettricPiano> },
+    { kPluginTypeOrgan, "Organ", make<cPluginMute> },
+    { kPluginTypeHarpsichord, "Harpsichord", make<cPluginMute> },
+    { kPluginTypeHammond, "Hammond", make<cPluginMute> },
+    { kPluginTypeMetronome, "Metronome", make<cPluginMute> },
+    { kPluginTypeClassicOrgan, "Classic Organ", make<cPluginMute> },
+    { kPluginTypeToneWheelOrgan, "Tone Wheel Organ", make<cPluginMute> },
+    { kPluginTypeSolo, "Solo", make<cPluginMute> },
+    { kPluginTypeVoxOrgan, "Vox Continental Organ", make<cPluginMute> },
+    { kPluginTypeFarfisaOrgan, "Farfisa Compact Deluxe (I-1968)", make<cPluginMute> },
+    { kPluginTypePipeOrgan, "Pipe Organ", make<cPluginMute> },
+    { kPluginTypeReservedOrgan1, "Reserved Organ 1", make<cPluginMute> },
+    { kPluginTypeReservedOrgan2, "Reserved Organ 2", make<cPluginMute> },
+    { kPluginTypeAccordion, "Accordion", make<cPluginMute> },
+    { kPluginTypeSynthBass, "Synth Bass", make<cPluginMute> },
+    { kPluginTypeMute, "Mute", make<cPluginMute> },
+    { kPluginTypeTest, "Test", make<cPluginMute> },
+};
+
+// The rows are in type order, so a type number is its row's index.
+constexpr bool rowsInTypeOrder()
+{
+    for (int i = 0; i < kPluginTypeCount; ++i)
+    {
+        if (kTypes[i].type != i)
+            return false;
+    }
+    return true;
+}
+static_assert(rowsInTypeOrder(), "one row per type number, in order");
+
+// Compared unsigned, so negative numbers fall outside too.
+bool isKnownType(int type)
+{
+    return static_cast<unsigned>(type) < static_cast<unsigned>(kPluginTypeCount);
+}
 } // namespace
 
 const char* getPluginTypeName(int type)
 {
-    return type >= 0 && type < kPluginTypeCount ? kPluginTypeNames[type] : "Undefined";
+    return isKnownType(type) ? kTypes[type].name : "Undefined";
 }
 
 cPluginInterface* cPluginType::create(int type)
 {
-    // Each type whose model is not built yet plays as the mute model.
-    switch (type)
-    {
-    case kPluginTypeStandard:
-        return new cPluginStandard();
-    case kPluginTypePiano:
-        return new cPluginMute();
-    case kPluginTypeElettricPiano:
-        return new cPluginElettricPiano();
-    case kPluginTypeOrgan:
-        return new cPluginMute();
-    case kPluginTypeHarpsichord:
-        return new cPluginMute();
-    case kPluginTypeHammond:
-        return new cPluginMute();
-    case kPluginTypeMetronome:
-        return new cPluginMute();
-    case kPluginTypeClassicOrgan:
-        return new cPluginMute();
-    case kPluginTypeToneWheelOrgan:
-        return new cPluginMute();
-    case kPluginTypeSolo:
-        return new cPluginMute();
-    case kPluginTypeVoxOrgan:
-        return new cPluginMute();
-    case kPluginTypeFarfisaOrgan:
-        return new cPluginMute();
-    case kPluginTypePipeOrgan:
-        return new cPluginMute();
-    case kPluginTypeAccordion:
-        return new cPluginMute();
-    case kPluginTypeSynthBass:
-        return new cPluginMute();
-    case kPluginTypeTest:
-        return new cPluginMute();
-    case kPluginTypeReservedOrgan1:
-    case kPluginTypeReservedOrgan2:
-    case kPluginTypeMute:
-    default:
-        return new cPluginMute();
-    }
+    return isKnownType(type) ? kTypes[type].create() : new cPluginMute();
 }

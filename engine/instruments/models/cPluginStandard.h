@@ -9,9 +9,4 @@ public:
     cPluginStandard() = default;
 
     void createComponents() override;
-    void onDisconnect() override {}
-    bool filterKeyOn(int key, int velocity) override { return false; }
-    bool filterKeyOff(int key, int velocity) override { return false; }
-    bool filterControlChange(int cc, int value) override { return false; }
-    bool filterParameterChange(int id, int value) override { return false; }
 };
