@@ -19,9 +19,11 @@ build=(build-essential cmake pkg-config ninja-build
        libfontconfig1-dev libgl-dev)
 banks=(timgm6mb-soundfont fluid-soundfont-gm)
 display=(xvfb xauth x11-utils fonts-dejavu-core)
+# FluidSynth for the side-by-side benchmark only; the engine does not use it.
+bench=(libfluidsynth-dev)
 
 case "$mode" in
-    test) packages=("${build[@]}" "${banks[@]}" "${display[@]}" clang clang-format libclang-rt-14-dev imagemagick) ;;
+    test) packages=("${build[@]}" "${banks[@]}" "${display[@]}" "${bench[@]}" clang clang-format libclang-rt-14-dev imagemagick) ;;
     run) packages=("${build[@]}" "${banks[@]}" "${display[@]}") ;;
     *)
         echo "usage: $0 [test|run]" >&2

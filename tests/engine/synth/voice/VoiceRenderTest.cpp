@@ -629,3 +629,159 @@ TEST(VoiceRender, RandomPointsNeverReadOutsideTheSample)
 }
 #endif
 } // namespace
+
+namespace
+{
+// The readers as defined, point by point in double: the sample points with the history below
+// the start offset (after the first wrap: the loop's end), points past the last one continuing
+// at the loop start (or repeating the last point without a loop), and the rows the fraction
+// selects. Any fast path of the voice has to give the same values.
+class ReferenceReader
+{
+public:
+    ReferenceReader(const std::vector<std::int32_t>& points, int offset, int end, int loopStart, int loopEnd, bool loop,
+                    bool cubic)
+        : m_points(points), m_loopStart(loopStart), m_loopLength(loopEnd - loopStart), m_looping(loop), m_cubic(cubic),
+          m_h0(offset), m_history(offset)
+    {
+        m_lastPoint = loop ? loopEnd - 1 : end - 1;
+    }
+
+    // The value at the 32.32 position, which it wraps into the loop as the voice does;
+    // false when a sample without loop has ended.
+    bool read(std::uint64_t& position, double& value)
+    {
+        auto point = static_cast<std::int64_t>(position >> 32);
+        if (point > m_lastPoint)
+        {
+            if (!m_looping)
+                return false;
+            point = loopPoint(point - m_loopStart);
+            position = (static_cast<std::uint64_t>(point) << 32) | (position & 0xFFFFFFFFu);
+            m_firstWrapDone = true;
+            m_h0 = m_loopStart;
+        }
+        const auto fraction = static_cast<std::uint32_t>(position);
+        value = m_cubic ? cubic(point, fraction) : sinc(point, fraction);
+        return true;
+    }
+
+private:
+    std::int64_t loopPoint(std::int64_t offset) const
+    {
+        const std::int64_t inLoop = offset % m_loopLength;
+        return m_loopStart + (inLoop < 0 ? inLoop + m_loopLength : inLoop);
+    }
+
+    double at(std::int64_t point) const
+    {
+        if (point < m_h0)
+            point = m_firstWrapDone ? loopPoint(point - m_loopStart) : m_history;
+        else if (point > m_lastPoint)
+            point = m_looping ? loopPoint(point - m_loopStart) : m_lastPoint;
+        return m_points[static_cast<size_t>(point)];
+    }
+
+    double sinc(std::int64_t point, std::uint32_t fraction) const
+    {
+        const double row = static_cast<double>(fraction >> 22) / 1024.0;
+        double sum = 0.0;
+        for (int k = 0; k < 8; ++k)
+        {
+            const double x = (k - 3 - row) * kPi;
+            const double window = 0.42 + 0.5 * std::cos(x / 4.0) + 0.08 * std::cos(x / 2.0);
+            const double weight = static_cast<float>(window * (std::fabs(x) <= 1e-6 ? 1.0 : std::sin(x) / x));
+            sum += weight * at(point - 3 + k);
+        }
+        return sum;
+    }
+
+    double cubic(std::int64_t point, std::uint32_t fraction) const
+    {
+        const double x = static_cast<double>(fraction >> 24) / 256.0;
+        const double weights[4] = { ((1.0 - x / 2.0) * x - 0.5) * x, x * x * (1.5 * x - 2.5) + 1.0,
+                                    ((2.0 - 1.5 * x) * x + 0.5) * x, 0.5 * x * x * (x - 1.0) };
+        double sum = 0.0;
+        for (int k = 0; k < 4; ++k)
+            sum += static_cast<float>(weights[k]) * at(point - 1 + k);
+        return sum;
+    }
+
+    const std::vector<std::int32_t>& m_points;
+    std::int64_t m_loopStart;
+    std::int64_t m_loopLength;
+    bool m_looping;
+    bool m_cubic;
+    std::int64_t m_h0;
+    std::int64_t m_history;
+    std::int64_t m_lastPoint = 0;
+    bool m_firstWrapDone = false;
+};
+} // namespace
+
+TEST(VoiceRender, ReadersPlayTheirDefinitionAtEveryLoopBoundary)
+{
+    // White-noise points, so a single point read from the wrong place shows at once; loops from
+    // one point to longer than a block's reach, increments below and far above the loop length.
+    struct Case
+    {
+        int loopStart;
+        int loopLength;
+        int offset;
+        bool loop;
+    };
+    const Case cases[] = { { 20, 1, 0, true },    { 20, 2, 3, true },   { 20, 3, 25, true },  { 30, 5, 0, true },
+                           { 30, 10, 35, true },  { 40, 37, 12, true }, { 40, 367, 0, true }, { 60, 600, 100, true },
+                           { 50, 2000, 7, true }, { 0, 0, 0, false },   { 0, 0, 300, false } };
+    constexpr int kSamplePoints = 3000;
+    constexpr int kBlocks = 40;
+    constexpr double kPointToOutput = 1.0 / 8388608.0;
+    std::mt19937 random(7);
+    std::vector<std::int16_t> words(kSamplePoints);
+    std::vector<std::uint8_t> extension(kSamplePoints);
+    for (auto& w : words)
+        w = static_cast<std::int16_t>(std::uniform_int_distribution<int>(-30000, 30000)(random));
+    for (auto& e : extension)
+        e = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
+
+    for (const Reader& r : kReaders)
+        for (const bool withExtension : { false, true })
+            for (const Case& c : cases)
+                for (const double ratio : { 0.3, 1.0, 1.7, 3.9, 9.5 })
+                {
+                    std::vector<std::int32_t> points(kSamplePoints);
+                    for (int i = 0; i < kSamplePoints; ++i)
+                        points[i] = words[i] * 256 + (withExtension ? extension[i] : 0);
+                    const int end = c.loop ? c.loopStart + c.loopLength + 50 : 1500;
+                    const int loopEnd = c.loopStart + c.loopLength;
+
+                    VoiceRig rig(r.thirdLine);
+                    cDspVoiceSample& s = rig.wg().getSample();
+                    s.setData(words.data(), withExtension ? extension.data() : nullptr, kSamplePoints, 0);
+                    s.setPoints(c.offset, end, c.loopStart, loopEnd);
+                    s.setLoop(c.loop, false);
+                    rig.wg().setPitchRatio(ratio);
+                    ASSERT_EQ(rig.startVoice(), 0);
+                    for (int b = 0; b < kBlocks && rig.processBlock() == 0; ++b)
+                    {}
+
+                    ReferenceReader reference(points, c.offset, end, c.loopStart, loopEnd, c.loop, r.thirdLine);
+                    std::uint64_t position = static_cast<std::uint64_t>(c.offset) << 32;
+                    const std::uint64_t increment = rig.wg().getPhase().increment;
+                    bool ended = false;
+                    int wrong = 0;
+                    for (size_t n = 0; n < rig.left.size(); ++n)
+                    {
+                        double value = 0.0;
+                        ended = ended || !reference.read(position, value);
+                        // The first block fades in from 0.
+                        const double gain = n < kBlock ? static_cast<double>(n) / kBlock : 1.0;
+                        const double expected = ended ? 0.0 : value * kPointToOutput * gain;
+                        wrong += std::fabs(rig.left[n] - expected) > 2e-6 ? 1 : 0;
+                        position += increment;
+                    }
+                    EXPECT_EQ(wrong, 0) << r.name << (withExtension ? " 24-bit" : " 16-bit") << ", loop " << c.loopStart
+                                        << "+" << c.loopLength << (c.loop ? "" : " (off)") << ", offset " << c.offset
+                                        << ", ratio " << ratio;
+                }
+}
