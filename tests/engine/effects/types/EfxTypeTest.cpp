@@ -171,9 +171,9 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "THRU", // 0
     "EP.TREMOLO", // 1
     "THRU", // 2
-    "THRU", // 3
-    "THRU", // 4
-    "THRU", // 5
+    "STEREO VIBRATO", // 3
+    "STEREO FLANGER", // 4
+    "STEREO CHORUS", // 5
     "THRU", // 6
     "REVERB", // 7
     "DELAY", // 8

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "cDspDelayLine.h"
+
+// One stereo pair of LFO-modulated delay lines with the parameter setters the chorus-like
+// types share (vibrato, flanger, chorus, the two choruses of the serial and multi chorus, the
+// tremulant's vibrato). The setters take clamped integer parameter values and write the INFO
+// line; a suffix ("", "1", "2") follows the log name. The channels never mix. Audio thread.
+class cEfxModDelayPair
+{
+public:
+    // What init gives both lines, in seconds, Hz and gains; only the LFO phases differ.
+    struct Start
+    {
+        float dry;
+        float wet;
+        float feedback;
+        float maxDelay;
+        float delay;
+        float depth;
+        float lfoHz;
+        float leftPhase;  // radians
+        float rightPhase; // radians
+    };
+
+    void init(const Start& start);
+    void reset();
+    void process(float inL, float inR, float& outL, float& outR)
+    {
+        m_left.process(&inL, &outL);
+        m_right.process(&inR, &outR);
+    }
+
+    // v × 0.05 Hz on both lines.
+    void setRate(int v, const char* suffix);
+    // v × 0.01 × secondsPerUnit of depth on both lines.
+    void setDepth(int v, double secondsPerUnit, const char* suffix);
+    // v × 0.02 feedback gain on both lines.
+    void setFeedback(int v, const char* suffix);
+    // v ms of centre delay on both lines.
+    void setPreDelay(int v, const char* suffix);
+    // v × 10 degrees of the right line's LFO phase.
+    void setPhase(int v, const char* suffix);
+
+    void setLevels(float dry, float wet);
+    void setModulationOn(bool on);
+    void setCrossfadeTime(float seconds);
+    void setLfoFrequency(float hz);
+    void setDepthSeconds(float seconds);
+
+private:
+    cDspModDelayLineIntp m_left;
+    cDspModDelayLineIntp m_right;
+};
