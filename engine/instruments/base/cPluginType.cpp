@@ -2,6 +2,7 @@
 
 #include "cPluginElettricPiano.h"
 #include "cPluginMute.h"
+#include "cPluginPiano.h"
 #include "cPluginStandard.h"
 
 namespace
@@ -22,7 +23,7 @@ struct cPluginTypeEntry
 // One row per type number. A type whose model is not built yet plays as the mute model.
 constexpr cPluginTypeEntry kTypes[kPluginTypeCount] = {
     { kPluginTypeStandard, "Standard", make<cPluginStandard> },
-    { kPluginTypePiano, "Piano", make<cPluginMute> },
+    { kPluginTypePiano, "Piano", make<cPluginPiano> },
     { kPluginTypeElettricPiano, "Elettric Piano", make<cPluginElettricPiano> },
     { kPluginTypeOrgan, "Organ", make<cPluginMute> },
     { kPluginTypeHarpsichord, "Harpsichord", make<cPluginMute> },

@@ -40,6 +40,7 @@ public:
     void updateModulators(int source);
     void updateDamperRelease();
     void enableDamperRelease() { m_damperReleaseEnabled = true; }
+    bool isDamperReleaseEnabled() const { return m_damperReleaseEnabled; }
     // Looping samples only: the release ends the voice as soon as decay and pre-release ran.
     void setImmediateRelease();
     // Looping samples only: the envelope runs on into its release without a note-off.

@@ -1,5 +1,7 @@
 #include "cPluginElettricPiano.h"
 
+#include "SynthModelFixture.h"
+
 #include "cDspEffectEfx.h"
 #include "cEfxType.h"
 #include "cPluginComponentDamperNoise.h"
@@ -48,7 +50,7 @@ constexpr int kDamperNoisePart = 3;
 constexpr int kDamperResoPart = 19;
 
 // Not 0: the channels start on program 0, and selecting it again keeps their model.
-constexpr int kPianoProgram = 1;
+constexpr int kPianoProgram = SynthModelFixture::kProgram;
 // The main tone covers the piano's keys; the noises every key.
 constexpr int kLowestToneKey = 21;
 constexpr int kHighestToneKey = 108;
@@ -58,55 +60,14 @@ constexpr int kUndersoundSustain = 1440;
 // A note counts as old for the undersound from this many rendered frames on.
 constexpr int kOldAgeBlocks = 24000 / kDspBlockSize + 1;
 
-// "key(velocity)" of every voice of that sample started in the log, in order.
-Lines startedVoices(const Lines& lines, const std::string& sample)
-{
-    const std::string marker = "-->" + sample + " (";
-    Lines voices;
-    for (const std::string& line : lines)
-    {
-        const std::size_t at = line.find(marker);
-        if (line.find("*** On Voice: ") == std::string::npos || at == std::string::npos)
-            continue;
-        std::string keyAndVelocity = line.substr(at + marker.size());
-        keyAndVelocity = keyAndVelocity.substr(0, keyAndVelocity.find(')'));
-        std::replace(keyAndVelocity.begin(), keyAndVelocity.end(), ',', '(');
-        voices.push_back(keyAndVelocity + ")");
-    }
-    return voices;
-}
-
-// How many voices of that sample were released in the log.
-int releasedVoices(const Lines& lines, const std::string& sample)
-{
-    const std::string text = "*** Off Voice: Piano-->" + sample + " ***";
-    return static_cast<int>(std::count(lines.begin(), lines.end(), "INFO " + text));
-}
-
-Lines linesWith(const Lines& lines, const std::string& text)
-{
-    Lines result;
-    for (const std::string& line : lines)
-    {
-        if (line.find(text) != std::string::npos)
-            result.push_back(line);
-    }
-    return result;
-}
-
 // The electric piano end to end: a test bank whose preset has instrument type 2 and a zone of
 // its own sample for every tag the model plays, played through the synth's channel 0 into a
 // renderer. The engine clock is manual, so time moves only when a test advances it.
-class ElettricPiano : public testing::Test
+class ElettricPiano : public SynthModelFixture
 {
 protected:
     ElettricPiano()
     {
-        cCurTime::setManual(true);
-        m_processor.setMasterParticipates(true);
-        m_processor.startWorkers();
-        m_synth.setAudioProcessor(&m_processor);
-
         const int tone = m_bank.addSine("Tone");
         const int release = m_bank.addSine("Release", 90);
         const int damperDown = m_bank.addSine("DamperDown", 80);
@@ -127,63 +88,16 @@ protected:
         m_piano = &piano;
     }
 
-    ~ElettricPiano() override
-    {
-        // The engine's teardown order: the models let go of their voices and hosts while the
-        // renderer still takes messages; the voices outlive the renderer.
-        m_synth.detachChannels();
-        m_synth.clearFontList();
-        render();
-        m_synth.clearAudioProcessor(&m_processor);
-        m_processor.stop();
-        cCurTime::setManual(false);
-    }
-
     // Loads the bank and selects the piano on the channel. Tests change the preset before.
     // Stops the test when the channel did not select the electric piano.
     void start(int channel = 0)
     {
-        m_font = m_bank.load();
-        ASSERT_NE(m_font, nullptr);
-        m_synth.addFont(m_font.get());
-        m_channel = channel;
-        m_synth.onProgramChange(cMidiEventProgramChange(m_channel, kPianoProgram));
+        ASSERT_NO_FATAL_FAILURE(SynthModelFixture::start(channel));
         ASSERT_NE(model(), nullptr) << "type 2 selects the electric piano";
-        // Past the key-off noise's pause after the model was set up.
-        wait(1000);
-    }
-
-    void on(int key, int velocity = 100) { m_synth.onNoteOn(cMidiEventNoteOn(m_channel, key, velocity)); }
-    void off(int key, int velocity = 64) { m_synth.onNoteOff(cMidiEventNoteOff(m_channel, key, velocity)); }
-    void cc(int controller, int value)
-    {
-        m_synth.onControlChange(cMidiEventControlChange(m_channel, controller, value));
-    }
-    static void wait(int milliseconds) { cCurTime::advanceManualMilliseconds(milliseconds); }
-
-    // Renders blocks; the peak of the left output (NaN when any sample was not a number).
-    float render(int blocks = 1)
-    {
-        float left[kDspBlockSize];
-        float right[kDspBlockSize];
-        float* outputs[2] = { left, right };
-        float peak = 0.0f;
-        for (int i = 0; i < blocks; ++i)
-        {
-            m_processor.process(outputs, kDspBlockSize);
-            for (float x : left)
-                peak = std::isnan(x) || std::isnan(peak) ? NAN : std::max(peak, std::fabs(x));
-        }
-        return peak;
     }
 
     // The newest model of the channel, when it is the electric piano.
-    cPluginElettricPiano* model() const
-    {
-        const cPluginPipe& pipe = m_synth.getChannel(m_channel)->getPipe();
-        return pipe.getCount() == 0 ? nullptr
-                                    : dynamic_cast<cPluginElettricPiano*>(pipe.getPlugin(pipe.getCount() - 1));
-    }
+    cPluginElettricPiano* model() const { return SynthModelFixture::model<cPluginElettricPiano>(); }
     template <typename Component>
     const Component& component(int index) const
     {
@@ -215,12 +129,7 @@ protected:
         return notes;
     }
 
-    TestBank m_bank;
     TestBank::Preset* m_piano = nullptr;
-    std::unique_ptr<cXfont> m_font; // outlives the synth's voices
-    cSynth m_synth;                 // its voices outlive the renderer's lists
-    cAudioProcessorThread m_processor;
-    int m_channel = 0;
 };
 
 constexpr int kOn = KeyStateOn;
