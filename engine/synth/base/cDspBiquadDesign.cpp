@@ -83,6 +83,11 @@ cDspBiquadCoefficients dspBiquadCoefficients(int type, float frequency, float q,
     const float halfRate = rate * 0.5f;
     const float w =
         std::clamp(std::min(frequency, halfRate) / halfRate, kMinNormalisedFrequency, kMaxNormalisedFrequency);
+    return dspBiquadCoefficientsAt(type, w, q, gainDb);
+}
+
+cDspBiquadCoefficients dspBiquadCoefficientsAt(int type, float w, float q, float gainDb)
+{
     float s = 0.0f;
     float c = 1.0f;
     dspSinCos(w, s, c);

@@ -30,3 +30,7 @@ struct cDspBiquadCoefficients
 // types. The normalised frequency is held in 0.0008..0.99812 of half the rate, where the
 // bilinear design stays well-behaved; sin and cos come from the engine's table.
 cDspBiquadCoefficients dspBiquadCoefficients(int type, float frequency, float q, float gainDb, float rate);
+
+// The same design at a normalised frequency w (0..1 of half the rate, one table step per
+// 1/8192), for callers that map and limit the frequency themselves (the effect filters).
+cDspBiquadCoefficients dspBiquadCoefficientsAt(int type, float w, float q, float gainDb);
