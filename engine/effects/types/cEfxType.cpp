@@ -5,6 +5,7 @@
 #include "cEfxEpTremolo.h"
 #include "cEfxReverb.h"
 #include "cEfxThru.h"
+#include "cEfxTripleTapDelay.h"
 
 #include <cstddef>
 
@@ -279,7 +280,7 @@ constexpr cEfxTypeEntry kTypes[cEfxType::kTypeCount] = {
     { make<cEfxReverb>, reverbPrms }, // 7 "REVERB"
     { make<cEfxDelay>, delayPrms }, // 8 "DELAY"
     { make<cEfxCrossDelay>, crossDelayPrms }, // 9 "CROSS DELAY"
-    { make<cEfxThru>, tripleTapDelayPrms }, // 10 "TRIPLE TAP DELAY"
+    { make<cEfxTripleTapDelay>, tripleTapDelayPrms }, // 10 "TRIPLE TAP DELAY"
     { make<cEfxThru>, rotaryPrms }, // 11 "ROTARY"
     { make<cEfxThru>, tremoloPrms }, // 12 "TREMOLO"
     { make<cEfxThru>, tremoloPanPrms }, // 13 "TREMOLO-PAN"

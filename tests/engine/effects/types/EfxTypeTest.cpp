@@ -178,7 +178,7 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "REVERB", // 7
     "DELAY", // 8
     "CROSS DELAY", // 9
-    "THRU", // 10
+    "TRIPLE TAP DELAY", // 10
     "THRU", // 11
     "THRU", // 12
     "THRU", // 13
