@@ -1,8 +1,8 @@
 #include "cEfxDelay.h"
 
-#include "EfxSlotRun.h"
 #include "cEfxType.h"
 #include "support/CapturedLog.h"
+#include "support/EfxSlotRig.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ struct Echo
 };
 
 // Every sample of both outputs is zero except the listed echoes, which have their gains.
-void expectEchoes(const EfxSlotRun::Output& out, const std::vector<Echo>& echoes)
+void expectEchoes(const StereoSignal& out, const std::vector<Echo>& echoes)
 {
     std::vector<float> expected[2] = { std::vector<float>(out.left.size(), 0.0f),
                                        std::vector<float>(out.right.size(), 0.0f) };
@@ -44,13 +44,13 @@ void expectEchoes(const EfxSlotRun::Output& out, const std::vector<Echo>& echoes
 }
 
 // A left-only click after the ramps of a fresh slot have settled (0.1 s of silence).
-EfxSlotRun::Output clickResponse(EfxSlotRun& run, size_t frames)
+StereoSignal clickResponse(EfxSlotRig& run, size_t frames)
 {
-    run.silence(75);
-    return run.run(impulse(frames), std::vector<float>(frames, 0.0f));
+    run.settle(0.1f);
+    return run.process(StereoSignal { impulse(frames), std::vector<float>(frames, 0.0f) });
 }
 
-void setDelays(EfxSlotRun& run, int left, int right, int feedback, int wet, int dry)
+void setDelays(EfxSlotRig& run, int left, int right, int feedback, int wet, int dry)
 {
     cEfxBlock& slot = run.slot();
     slot.setEfxParameter(cEfxStereoDelay::kDelayL, left);
@@ -77,10 +77,10 @@ TEST(EfxDelay, TheFactoryMakesBothDelayTypes)
 TEST(EfxDelay, EchoesLandOnTheirSamplesWithTheFeedbackGains)
 {
     ASSERT_EQ(getEngineSampleRate(), kRate);
-    EfxSlotRun run(cEfxType::kDelay);
+    EfxSlotRig run(cEfxType::kDelay);
     // 0.5 s and 0.25 s, feedback 0.24, wet 0.5.
     setDelays(run, 500, 250, 12, 50, 100);
-    const EfxSlotRun::Output out = clickResponse(run, 4 * 24000 + 64);
+    const StereoSignal out = clickResponse(run, 4 * 24000 + 64);
     expectEchoes(out, { { 0, 0, 1.0f },
                         { 0, 24000, 0.5f },
                         { 0, 48000, 0.5f * 0.24f },
@@ -90,17 +90,17 @@ TEST(EfxDelay, EchoesLandOnTheirSamplesWithTheFeedbackGains)
 
 TEST(EfxDelay, NegativeFeedbackInvertsEverySecondEcho)
 {
-    EfxSlotRun run(cEfxType::kDelay);
+    EfxSlotRig run(cEfxType::kDelay);
     setDelays(run, 100, 100, -25, 100, 0);
-    const EfxSlotRun::Output out = clickResponse(run, 3 * 4800 + 64);
+    const StereoSignal out = clickResponse(run, 3 * 4800 + 64);
     expectEchoes(out, { { 0, 4800, 1.0f }, { 0, 9600, -0.5f }, { 0, 14400, 0.25f } });
 }
 
 TEST(EfxDelay, CrossDelayEchoesAlternateBetweenTheSides)
 {
-    EfxSlotRun run(cEfxType::kCrossDelay);
+    EfxSlotRig run(cEfxType::kCrossDelay);
     setDelays(run, 500, 250, 12, 50, 100);
-    const EfxSlotRun::Output out = clickResponse(run, 2 * 36000 + 64);
+    const StereoSignal out = clickResponse(run, 2 * 36000 + 64);
     expectEchoes(out, { { 0, 0, 1.0f },
                         { 1, 24000, 0.5f },
                         { 0, 36000, 0.5f * 0.24f },
@@ -110,9 +110,9 @@ TEST(EfxDelay, CrossDelayEchoesAlternateBetweenTheSides)
 
 TEST(EfxDelay, CrossDelayWithTheShortestRightLineEchoesOnTheLeftOneSampleLater)
 {
-    EfxSlotRun run(cEfxType::kCrossDelay);
+    EfxSlotRig run(cEfxType::kCrossDelay);
     setDelays(run, 100, 0, 24, 100, 0);
-    const EfxSlotRun::Output out = clickResponse(run, 2 * 4801 + 64);
+    const StereoSignal out = clickResponse(run, 2 * 4801 + 64);
     expectEchoes(
         out, { { 1, 4800, 1.0f }, { 0, 4801, 0.48f }, { 1, 9601, 0.48f * 0.48f }, { 0, 9602, 0.48f * 0.48f * 0.48f } });
 }
@@ -127,21 +127,21 @@ TEST(EfxDelay, ShortestAndLongestDelays)
     for (const Case& c : { Case { 0, 1 }, Case { 1000, 48000 } })
     {
         SCOPED_TRACE(testing::Message() << c.ms << " ms");
-        EfxSlotRun run(cEfxType::kDelay);
+        EfxSlotRig run(cEfxType::kDelay);
         setDelays(run, c.ms, c.ms, 0, 100, 0);
-        const EfxSlotRun::Output out = clickResponse(run, 48000 + 64);
+        const StereoSignal out = clickResponse(run, 48000 + 64);
         expectEchoes(out, { { 0, c.at, 1.0f } });
     }
 }
 
 TEST(EfxDelay, WetZeroAndDryFullPassTheInputOnceTheRampsHaveSettled)
 {
-    EfxSlotRun run(cEfxType::kDelay);
+    EfxSlotRig run(cEfxType::kDelay);
     setDelays(run, 10, 20, 30, 0, 100);
     std::vector<float> in(24000);
     for (size_t i = 0; i < in.size(); ++i)
         in[i] = std::sin(static_cast<float>(i) * 0.01f);
-    const EfxSlotRun::Output out = run.run(in, in);
+    const StereoSignal out = run.process(StereoSignal { in, in });
     // The wet ramp starts at 0 and stays there; the dry ramp rises in 0.012 s.
     for (size_t i = 4800; i < in.size(); ++i)
     {
@@ -172,7 +172,7 @@ TEST(EfxDelay, TailTimeIsTheTimeTheEchoesNeedToFallBy72Decibels)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "type " << c.type << ", feedback " << c.feedback);
-        EfxSlotRun run(c.type);
+        EfxSlotRig run(c.type);
         setDelays(run, c.left, c.right, c.feedback, 50, 100);
         const double g = std::max(std::abs(c.feedback) * 0.02, 0.02);
         const double exact = c.delay * 72.0 / (-20.0 * std::log10(g));

@@ -1,8 +1,8 @@
 #include "cEfxReverb.h"
 
-#include "EfxSlotRun.h"
 #include "cEfxType.h"
 #include "support/CapturedLog.h"
+#include "support/EfxSlotRig.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +46,10 @@ double decaySeconds(const std::vector<float>& tail)
 }
 
 // The wet part of a slot running the reverb on a mono impulse: output minus the dry input.
-EfxSlotRun::Output impulseResponse(EfxSlotRun& run, size_t frames)
+StereoSignal impulseResponse(EfxSlotRig& run, size_t frames)
 {
     const std::vector<float> in = impulse(frames);
-    EfxSlotRun::Output out = run.run(in, in);
+    StereoSignal out = run.process(StereoSignal { in, in });
     out.left[0] -= 1.0f;
     out.right[0] -= 1.0f;
     return out;
@@ -69,36 +69,36 @@ TEST(EfxReverb, IsWhatTheFactoryMakesForTypeSeven)
 TEST(EfxReverb, FirstWetSampleComesAfterTheShortestCombOfEachSide)
 {
     ASSERT_EQ(getEngineSampleRate(), kRate);
-    EfxSlotRun run(cEfxType::kReverb);
+    EfxSlotRig run(cEfxType::kReverb);
     const auto* reverb = dynamic_cast<const cEfxReverb*>(run.slot().getEfx());
     ASSERT_NE(reverb, nullptr);
     EXPECT_EQ(reverb->getNetwork().getComb(0, 0).getDelaySamples(), 1214u);
     EXPECT_EQ(reverb->getNetwork().getComb(0, 0).getSize(), 1224u);
 
     // Full width: no crossed signal, so each side starts with its own comb.
-    const EfxSlotRun::Output wet = impulseResponse(run, 4096);
-    EXPECT_EQ(firstAbove(wet.left, 1), 1214);
-    EXPECT_EQ(firstAbove(wet.right, 1), 1239);
+    const StereoSignal wet = impulseResponse(run, 4096);
+    EXPECT_EQ(firstAbove(wet.left, 0.0f), 1214);
+    EXPECT_EQ(firstAbove(wet.right, 0.0f), 1239);
 }
 
 TEST(EfxReverb, PreDelayMovesTheFirstWetSample)
 {
-    EfxSlotRun run(cEfxType::kReverb);
+    EfxSlotRig run(cEfxType::kReverb);
     run.slot().setEfxParameter(cEfxReverb::kPreDelay, 100);
     // 0.1 s: the line written before it is read delays by one sample less than its tap.
-    const EfxSlotRun::Output wet = impulseResponse(run, 8192);
-    EXPECT_EQ(firstAbove(wet.left, 1), 4799 + 1214);
-    EXPECT_EQ(firstAbove(wet.right, 1), 4799 + 1239);
+    const StereoSignal wet = impulseResponse(run, 8192);
+    EXPECT_EQ(firstAbove(wet.left, 0.0f), 4799 + 1214);
+    EXPECT_EQ(firstAbove(wet.right, 0.0f), 4799 + 1239);
 }
 
 TEST(EfxReverb, LevelZeroPassesTheInputUnchanged)
 {
-    EfxSlotRun run(cEfxType::kReverb);
+    EfxSlotRig run(cEfxType::kReverb);
     run.slot().setEfxParameter(cEfxReverb::kLevel, 0);
     std::vector<float> in(48000);
     for (size_t i = 0; i < in.size(); ++i)
         in[i] = std::sin(static_cast<float>(i) * 0.05f) * 0.8f;
-    const EfxSlotRun::Output out = run.run(in, in);
+    const StereoSignal out = run.process(StereoSignal { in, in });
     for (size_t i = 0; i < in.size(); ++i)
     {
         ASSERT_EQ(out.left[i], in[i]) << i;
@@ -116,9 +116,9 @@ TEST(EfxReverb, WidthZeroGivesBothSidesTheSameReverbFullWidthKeepsThemApart)
     for (const Case& c : { Case { 0, true }, Case { 127, false } })
     {
         SCOPED_TRACE(testing::Message() << "width " << c.width);
-        EfxSlotRun run(cEfxType::kReverb);
+        EfxSlotRig run(cEfxType::kReverb);
         run.slot().setEfxParameter(cEfxReverb::kWidth, c.width);
-        const EfxSlotRun::Output wet = impulseResponse(run, 16384);
+        const StereoSignal wet = impulseResponse(run, 16384);
         float difference = 0.0f;
         for (size_t i = 0; i < wet.left.size(); ++i)
             difference = std::max(difference, std::fabs(wet.left[i] - wet.right[i]));
@@ -139,7 +139,7 @@ TEST(EfxReverb, RoomSizeSetsTheDecayOfTheLongestComb)
     for (const Case& c : { Case { 0, 0.7f }, Case { 64, 0.84110236f }, Case { 127, 0.98f } })
     {
         SCOPED_TRACE(testing::Message() << "room size " << c.room);
-        EfxSlotRun run(cEfxType::kReverb);
+        EfxSlotRig run(cEfxType::kReverb);
         run.slot().setEfxParameter(cEfxReverb::kDamp, 0);
         run.slot().setEfxParameter(cEfxReverb::kRoomSize, c.room);
         const auto* reverb = dynamic_cast<const cEfxReverb*>(run.slot().getEfx());
@@ -150,7 +150,7 @@ TEST(EfxReverb, RoomSizeSetsTheDecayOfTheLongestComb)
         const double combSeconds = std::trunc(1617.0 * kRate / 44100.0) / kRate;
         const double expected = 60.0 / (-20.0 * std::log10(c.feedback)) * combSeconds;
         const size_t frames = static_cast<size_t>(expected * 1.6 * kRate);
-        const EfxSlotRun::Output wet = impulseResponse(run, frames);
+        const StereoSignal wet = impulseResponse(run, frames);
         EXPECT_NEAR(decaySeconds(wet.left), expected, expected * 0.15);
     }
 }

@@ -1,8 +1,8 @@
 #include "cEfxTripleTapDelay.h"
 
-#include "EfxSlotRun.h"
 #include "cEfxType.h"
 #include "support/CapturedLog.h"
+#include "support/EfxSlotRig.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,17 @@
 namespace
 {
 // Delays (ms), feedback, levels L, R, C, wet, dry: the parameters in index order.
-void setAll(EfxSlotRun& run, const std::vector<int>& values)
+void setAll(EfxSlotRig& run, const std::vector<int>& values)
 {
     for (size_t i = 0; i < values.size(); ++i)
         run.slot().setEfxParameter(static_cast<int>(i), values[i]);
 }
 
 // A click after the ramps of a fresh slot have settled (0.1 s of silence).
-EfxSlotRun::Output click(EfxSlotRun& run, size_t frames, float left, float right)
+StereoSignal click(EfxSlotRig& run, size_t frames, float left, float right)
 {
-    run.silence(75);
-    return run.run(impulse(frames, left), impulse(frames, right));
+    run.settle(0.1f);
+    return run.process(StereoSignal { impulse(frames, 0, left), impulse(frames, 0, right) });
 }
 
 // Every sample is zero but the listed ones, which have their values.
@@ -55,10 +55,10 @@ TEST(EfxTripleTapDelay, IsWhatTheFactoryMakesForTypeTen)
 
 TEST(EfxTripleTapDelay, CentreEchoesSoundOnBothSidesBesideEachSidesOwn)
 {
-    EfxSlotRun run(cEfxType::kTripleTapDelay);
+    EfxSlotRig run(cEfxType::kTripleTapDelay);
     // L 0.5 s, R 0.125 s, C 0.3 s; feedback 0.2; levels 0.5, 0.5, 1.0; wet 0.75.
     setAll(run, { 500, 125, 300, 10, 50, 50, 100, 75, 100 });
-    const EfxSlotRun::Output out = click(run, 48000 + 64, 1.0f, 0.0f);
+    const StereoSignal out = click(run, 48000 + 64, 1.0f, 0.0f);
     const float c = 0.75f;
     expectOnly(
         out.left,
@@ -68,18 +68,18 @@ TEST(EfxTripleTapDelay, CentreEchoesSoundOnBothSidesBesideEachSidesOwn)
 
 TEST(EfxTripleTapDelay, AMonoInputDrivesTheCentreLineAtTwiceItsLevel)
 {
-    EfxSlotRun run(cEfxType::kTripleTapDelay);
+    EfxSlotRig run(cEfxType::kTripleTapDelay);
     setAll(run, { 500, 500, 300, 0, 0, 0, 100, 100, 0 });
-    const EfxSlotRun::Output out = click(run, 24000, 0.5f, 0.5f);
+    const StereoSignal out = click(run, 24000, 0.5f, 0.5f);
     expectOnly(out.left, { { 14400, 1.0f } });
     expectOnly(out.right, { { 14400, 1.0f } });
 }
 
 TEST(EfxTripleTapDelay, WithoutTheCentreItIsAStraightStereoDelay)
 {
-    EfxSlotRun run(cEfxType::kTripleTapDelay);
+    EfxSlotRig run(cEfxType::kTripleTapDelay);
     setAll(run, { 100, 200, 50, 25, 100, 100, 0, 100, 100 });
-    const EfxSlotRun::Output out = click(run, 2 * 9600 + 64, 1.0f, -1.0f);
+    const StereoSignal out = click(run, 2 * 9600 + 64, 1.0f, -1.0f);
     expectOnly(out.left, { { 0, 1.0f }, { 4800, 1.0f }, { 9600, 0.5f }, { 14400, 0.25f }, { 19200, 0.125f } });
     expectOnly(out.right, { { 0, -1.0f }, { 9600, -1.0f }, { 19200, -0.5f } });
 }
@@ -101,7 +101,7 @@ TEST(EfxTripleTapDelay, TailTimeFollowsTheLongestLine)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "feedback " << c.feedback << ", longest " << c.longest);
-        EfxSlotRun run(cEfxType::kTripleTapDelay);
+        EfxSlotRig run(cEfxType::kTripleTapDelay);
         setAll(run, { c.delays[0], c.delays[1], c.delays[2], c.feedback });
         const double g = std::max(std::abs(c.feedback) * 0.02, 0.02);
         const double expected = c.longest * 72.0 / (-20.0 * std::log10(g));
