@@ -640,6 +640,8 @@ int cSfontFile::readRecords(const cRiffChunk& chunk, const char* id, std::vector
     // Every record array ends with its terminal record, so an empty one is as wrong as a ragged one.
     if (chunk.m_size == 0 || chunk.m_size % Record::kSize != 0)
         return fail("Wrong %s size", id);
+    if (chunk.m_size / Record::kSize > kMaxRecords)
+        return fail("Too many records in %s", id);
     const std::unique_ptr<std::uint8_t[]> bytes = readArray<std::uint8_t>(chunk, id);
     if (bytes == nullptr)
         return -1;

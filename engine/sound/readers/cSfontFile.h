@@ -102,6 +102,8 @@ public:
     static constexpr std::size_t kTextSize = 256;
     static constexpr std::size_t kCommentSize = 65536;
     static constexpr int kOperatorCount = 75; // SoundFont and program generator operators 0..74
+    // Records of one chunk: what a 16-bit index addresses, plus the terminal record.
+    static constexpr std::uint32_t kMaxRecords = 65536 + 1;
 
     // The INFO texts held in 256-byte fields.
     enum Text
