@@ -6,6 +6,8 @@ namespace
 {
 thread_local int t_counters = 0; // live counters of this thread
 thread_local int t_allocations = 0;
+thread_local int t_faultCountdown = -1; // allocations before the failing one; -1: none armed
+thread_local bool t_faultFired = false;
 } // namespace
 
 AllocationCounter::AllocationCounter()
@@ -28,10 +30,31 @@ void* AllocationCounter::allocate(std::size_t size) noexcept
 {
     if (t_counters > 0)
         ++t_allocations;
+    if (t_faultCountdown >= 0 && t_faultCountdown-- == 0)
+    {
+        t_faultFired = true;
+        return nullptr;
+    }
     return std::malloc(size != 0 ? size : 1);
 }
 
 void AllocationCounter::release(void* p) noexcept
 {
     std::free(p);
+}
+
+AllocationFault::AllocationFault(int skipped)
+{
+    t_faultFired = false;
+    t_faultCountdown = skipped;
+}
+
+AllocationFault::~AllocationFault()
+{
+    t_faultCountdown = -1;
+}
+
+bool AllocationFault::fired() const
+{
+    return t_faultFired;
 }

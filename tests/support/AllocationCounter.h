@@ -22,6 +22,20 @@ public:
     static void release(void* p) noexcept;
 };
 
+// Makes one heap allocation of the calling thread fail, as when memory runs out: the one made
+// after `skipped` others, counted from construction. Needs the counting operator new too.
+class AllocationFault
+{
+public:
+    explicit AllocationFault(int skipped);
+    ~AllocationFault();
+
+    AllocationFault(const AllocationFault&) = delete;
+    AllocationFault& operator=(const AllocationFault&) = delete;
+
+    bool fired() const;
+};
+
 // Every unaligned form, so that each allocation and its release meet in malloc and free.
 #define Q8M_COUNTING_OPERATOR_NEW                                                                                      \
     void* operator new(std::size_t size)                                                                               \

@@ -17,10 +17,12 @@ public:
     cXOwningList(const cXOwningList&) = delete;
     cXOwningList& operator=(const cXOwningList&) = delete;
 
+    // Takes the element over; it is deleted too when the list cannot grow.
     void add(T* element)
     {
-        if (element != nullptr)
-            m_elements.emplace_back(element);
+        std::unique_ptr<T> owned(element);
+        if (owned != nullptr)
+            m_elements.push_back(std::move(owned));
     }
     void clear() { m_elements.clear(); }
     int getCount() const { return static_cast<int>(m_elements.size()); }

@@ -20,8 +20,11 @@ public:
     cXfont& operator=(const cXfont&) = delete;
 
     // Reads the bank file (plain SoundFont 2 or the scrambled container) into this font;
-    // 0 on success, -1 on failure, after which the caller deletes the font.
+    // 0 on success, -1 on failure (memory running out included), after which the caller
+    // deletes the font.
     int load(const std::string& path);
+    // Empties every list and the sample data.
+    void clear();
 
     // Stores the block number and writes it as bank LSB into every preset's program address.
     void setBlock(int block);
@@ -36,4 +39,7 @@ public:
     cXSampleList m_sampleList;
     cXInstrumentList m_instrumentList;
     cXPresetList m_presetList;
+
+private:
+    int loadBank(const std::string& path);
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <stdexcept>
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "Sample words are read in place: little-endian targets only"
@@ -766,7 +767,7 @@ void cSfontFile::convertSamples(cXfont& font)
     // The terminal header too: indices stay those of the file.
     for (const cSfontSampleHeader& header : m_sampleHeaders)
     {
-        auto* sample = new cXSample;
+        auto sample = std::make_unique<cXSample>();
         sample->m_name = nameOf(header.m_name);
         sample->m_start = header.m_start;
         sample->m_end = header.m_end - header.m_start;
@@ -778,7 +779,7 @@ void cSfontFile::convertSamples(cXfont& font)
         sample->m_sampleLink = header.m_sampleLink;
         sample->m_sampleType = header.m_sampleType;
         sample->m_sampleData = &font.m_sampleData;
-        font.m_sampleList.add(sample);
+        font.m_sampleList.add(sample.release());
     }
 }
 
@@ -1001,6 +1002,22 @@ std::unique_ptr<cFile> cSfontFile::createBankFile(const std::string& path)
 }
 
 int cXfont::load(const std::string& path)
+{
+    // A bank too large for the memory left fails like a broken one, and leaves nothing behind.
+    try
+    {
+        return loadBank(path);
+    }
+    catch (const std::bad_alloc&)
+    {}
+    catch (const std::length_error&)
+    {}
+    clear();
+    cLog::getInstance()->print(cLog::kError, "Out of memory loading %s", path.c_str());
+    return -1;
+}
+
+int cXfont::loadBank(const std::string& path)
 {
     std::unique_ptr<cFile> file = cSfontFile::createBankFile(path);
 

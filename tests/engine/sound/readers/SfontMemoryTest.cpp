@@ -1,6 +1,7 @@
 #include "SfontTestSupport.h"
 
 #include "cSfontFile.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,16 @@ bool contains(const std::vector<std::string>& lines, const std::string& line)
 {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
+
+void expectEmpty(const cXfont& font, int at)
+{
+    EXPECT_EQ(font.m_presetList.getCount(), 0) << "allocation " << at;
+    EXPECT_EQ(font.m_instrumentList.getCount(), 0) << "allocation " << at;
+    EXPECT_EQ(font.m_sampleList.getCount(), 0) << "allocation " << at;
+    EXPECT_EQ(font.m_sampleData.m_count, 0u) << "allocation " << at;
+    EXPECT_EQ(font.m_sampleData.m_samples, nullptr) << "allocation " << at;
+    EXPECT_TRUE(font.m_name.empty()) << "allocation " << at;
+}
 } // namespace
 
 TEST(SfontMemory, PresetHeadersAreBoundedByTheSixteenBitBagIndex)
@@ -134,3 +145,32 @@ TEST(SfontMemory, AMillionPresetHeadersFailInBoundedMemory)
 #endif
 }
 
+TEST(SfontMemory, RunningOutOfMemoryAnywhereInALoadFailsAndLeavesNothing)
+{
+    BankFolder folder;
+    const juce::File file = folder.file("bank.sf2");
+    ASSERT_TRUE(ContainerWriter::writeBytes(file, oneToneBank().build()));
+    const std::string path = folder.path("bank.sf2");
+
+    int allocations = 0;
+    {
+        cXfont warmUp; // first-use tables and buffers
+        ASSERT_EQ(warmUp.load(path), 0);
+        cXfont font;
+        AllocationCounter counter;
+        ASSERT_EQ(font.load(path), 0);
+        allocations = counter.count();
+    }
+    ASSERT_GT(allocations, 10);
+
+    CapturedLog log({ cLog::kError });
+    for (int at = 0; at < allocations; ++at)
+    {
+        cXfont font;
+        AllocationFault fault(at);
+        EXPECT_EQ(font.load(path), -1) << "allocation " << at;
+        EXPECT_TRUE(fault.fired()) << "allocation " << at;
+        expectEmpty(font, at);
+    }
+    EXPECT_TRUE(contains(log.lines(), "ERROR Out of memory loading " + path));
+}
