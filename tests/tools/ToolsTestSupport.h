@@ -171,7 +171,7 @@ inline void expectSameSound(const cXPreset& source, const cXPreset& copy, int co
 inline std::map<int, int> effectListOf(const cXPreset& preset)
 {
     std::map<int, int> values;
-    for (const cXEffectPrm& prm : preset.m_effect.m_list.getAll())
+    for (const cXEffectPrm& prm : preset.m_effect.getList().getAll())
         values[prm.m_id] = prm.m_value;
     return values;
 }

@@ -135,7 +135,7 @@ void cPluginBase::copyChannelEffectParameters()
 {
     if (m_preset == nullptr)
         return;
-    m_effectParameters = m_preset->m_effect.m_list;
+    m_preset->m_effect.getList(m_effectParameters);
     const int sendLevel = m_container->getMidiChannel()->getController(cMidiCC::kReverbSend);
     for (int id : kSendLevelIds)
         m_effectParameters.set(cXEffectPrm(id, sendLevel));

@@ -86,6 +86,27 @@ void cXEffectPrmList::clear()
     m_present.fill(false);
 }
 
+void cXEffectPrmList::assign(const cXEffectPrm* entries, std::size_t count)
+{
+    clear();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const int id = entries[i].m_id;
+        if (id < 0 || id >= kIdCount)
+            continue;
+        m_values[static_cast<std::size_t>(id)] = entries[i].m_value;
+        m_present[static_cast<std::size_t>(id)] = true;
+    }
+}
+
+std::size_t cXEffectPrmList::getCount() const
+{
+    std::size_t count = 0;
+    for (bool present : m_present)
+        count += present ? 1u : 0u;
+    return count;
+}
+
 std::vector<cXEffectPrm> cXEffectPrmList::getAll() const
 {
     return getRange(0, kIdCount - 1);
@@ -96,4 +117,24 @@ std::vector<cXEffectPrm> cXEffectPrmList::getRange(int low, int high) const
     std::vector<cXEffectPrm> range;
     forEachInRange(low, high, [&range](const cXEffectPrm& prm) { range.push_back(prm); });
     return range;
+}
+
+void cXEffect::setList(const cXEffectPrmList& list)
+{
+    std::vector<cXEffectPrm> entries;
+    entries.reserve(list.getCount());
+    list.forEach([&entries](const cXEffectPrm& prm) { entries.push_back(prm); });
+    m_entries = std::move(entries);
+}
+
+void cXEffect::getList(cXEffectPrmList& list) const
+{
+    list.assign(m_entries.data(), m_entries.size());
+}
+
+cXEffectPrmList cXEffect::getList() const
+{
+    cXEffectPrmList list;
+    getList(list);
+    return list;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 // One effect setting of the effect unit: ids 0..3 / 200..203 / 400..403 are a block's effect
@@ -41,6 +42,10 @@ public:
     void merge(const cXEffectPrmList& other);
     void eraseRange(int low, int high);
     void clear();
+    // Replaces the whole list with these entries as they are (no type defaults); never allocates.
+    void assign(const cXEffectPrm* entries, std::size_t count);
+    // How many ids the list holds.
+    std::size_t getCount() const;
 
     std::vector<cXEffectPrm> getAll() const;
     // The entries with low <= id <= high, in id order.
@@ -68,12 +73,20 @@ private:
     std::array<bool, kIdCount> m_present {};
 };
 
-// A preset's effect settings.
+// A preset's effect settings, kept compact: a bank holds thousands of presets, each with a few
+// dozen settings, where a full list has room for every id. Set once at conversion, then read.
 class cXEffect
 {
 public:
     cXEffect() = default;
     virtual ~cXEffect() = default;
 
-    cXEffectPrmList m_list;
+    // Allocates: the loader's thread only.
+    void setList(const cXEffectPrmList& list);
+    // Copies the settings into a full list without allocating (also on the audio thread).
+    void getList(cXEffectPrmList& list) const;
+    cXEffectPrmList getList() const;
+
+private:
+    std::vector<cXEffectPrm> m_entries; // in id order
 };

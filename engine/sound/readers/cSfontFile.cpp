@@ -915,7 +915,7 @@ void cSfontFile::convertPresets(cXfont& font)
             {
                 preset->setGlobalZone(zone.release());
                 settings.m_common.merge(settings.m_parameters);
-                preset->m_effect.m_list = settings.m_common;
+                preset->m_effect.setList(settings.m_common);
                 preset->m_controlList.copyFrom(settings.m_controls);
             }
             else if (zone->m_instrument != nullptr)
@@ -926,7 +926,9 @@ void cSfontFile::convertPresets(cXfont& font)
         }
         if (preset->m_globalZone == nullptr)
         {
-            preset->m_effect.m_list.setDefault();
+            cXEffectPrmList defaults;
+            defaults.setDefault();
+            preset->m_effect.setList(defaults);
             preset->m_controlList.clear();
         }
         preset->m_font = &font;

@@ -256,7 +256,9 @@ void cSynthChannel::applyPresetEffects()
         applyDefaultEffects();
         return;
     }
-    recordSettings(m_currentPreset->m_effect.m_list, m_currentPreset->m_controlList, m_currentPreset->getPluginType());
+    cXEffectPrmList effects;
+    m_currentPreset->m_effect.getList(effects);
+    recordSettings(effects, m_currentPreset->m_controlList, m_currentPreset->getPluginType());
 }
 
 void cSynthChannel::applyDefaultEffects()

@@ -134,12 +134,19 @@ protected:
     std::shared_ptr<Journal> m_journal = std::make_shared<Journal>();
     std::shared_ptr<Parameters> m_parameters = std::make_shared<Parameters>();
 };
+
+void setPresetEffect(cXPreset& preset, const cXEffectPrm& prm)
+{
+    cXEffectPrmList list = preset.m_effect.getList();
+    list.set(prm);
+    preset.m_effect.setList(list);
+}
 } // namespace
 
 TEST_F(PluginBase, ConnectReadsThePresetAndBuildsComponentsInOrder)
 {
     m_channel.setController(91, 33);
-    m_bank.m_preset->m_effect.m_list.set(cXEffectPrm(202, 90));
+    setPresetEffect(*m_bank.m_preset, cXEffectPrm(202, 90));
     TestPlugin plugin(m_journal, m_parameters);
     CapturedLog log({ 1 });
     plugin.connect(&m_channel);
@@ -223,7 +230,7 @@ TEST_F(PluginBase, SendLevelWithoutHostOnlyReachesTheComponents)
 
 TEST_F(PluginBase, ParametersSetBeforeTheFirstVoiceAreSentInIdOrderWhenItIsAllocated)
 {
-    m_bank.m_preset->m_effect.m_list.set(cXEffectPrm(2, 100));
+    setPresetEffect(*m_bank.m_preset, cXEffectPrm(2, 100));
     auto plugin = connected();
     plugin->effectParameterChange(402, 50);
     plugin->effectParameterChange(1, 0);

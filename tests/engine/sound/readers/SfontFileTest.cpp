@@ -293,7 +293,7 @@ void expectFixture(const cXfont& font, const Sf2Writer& bank, const std::string&
     putBlock(effects, 400, cEfxType::kThru, 0, 127, 0);
     effects[101] = 50;
     effects[303] = 20;
-    EXPECT_EQ(effectsOf(ep->m_effect.m_list), effects);
+    EXPECT_EQ(effectsOf(ep->m_effect.getList()), effects);
     EXPECT_EQ(std::vector<int>(ep->m_controlList.m_control, ep->m_controlList.m_control + 6),
               (std::vector<int> { 1, 0, 0, 0, 0, 29 }));
 
@@ -313,7 +313,7 @@ void expectFixture(const cXfont& font, const Sf2Writer& bank, const std::string&
     EXPECT_EQ(plain->m_program, cXProgram(0, 0, 7));
     EXPECT_EQ(plain->m_globalZone, nullptr);
     EXPECT_EQ(plain->getPluginType(), 0);
-    EXPECT_EQ(effectsOf(plain->m_effect.m_list), defaultEffects());
+    EXPECT_EQ(effectsOf(plain->m_effect.getList()), defaultEffects());
     EXPECT_EQ(std::vector<int>(plain->m_controlList.m_control, plain->m_controlList.m_control + 6),
               std::vector<int>(6, 0));
     ASSERT_EQ(plain->m_zoneList.getCount(), 1);
@@ -1023,14 +1023,14 @@ TEST(SfontFile, PresetZonesArePlacedOrDropped)
     const cXPresetZone* own = layers->m_zoneList.get(1);
     EXPECT_EQ(std::tie(own->m_keyLow, own->m_keyHigh), std::make_tuple(40, 50));
     // Only the global zone's settings count.
-    EXPECT_EQ(effectsOf(layers->m_effect.m_list), defaultEffects());
+    EXPECT_EQ(effectsOf(layers->m_effect.getList()), defaultEffects());
     EXPECT_EQ(std::vector<int>(layers->m_controlList.m_control, layers->m_controlList.m_control + 6),
               (std::vector<int> { 0, 0, 4, 0, 0, 0 }));
 
     const cXPreset* linked = loaded.m_font->m_presetList.get(2);
     EXPECT_EQ(linked->m_globalZone, nullptr);
     EXPECT_EQ(linked->m_zoneList.getCount(), 1);
-    EXPECT_EQ(effectsOf(linked->m_effect.m_list), defaultEffects());
+    EXPECT_EQ(effectsOf(linked->m_effect.getList()), defaultEffects());
 }
 
 // ---- Effect and control operators -----------------------------------------------------------
@@ -1054,7 +1054,7 @@ TEST(SfontFile, ExplicitEffectParametersWinWhateverTheirOrder)
         putBlock(want, 0, cEfxType::kRotary, 1, 127, 0);
         want[101] = 50;
         ASSERT_GT(cEfxType::getPrmCount(cEfxType::kRotary), 2);
-        EXPECT_EQ(effectsOf(loaded.m_font->m_presetList.get(1)->m_effect.m_list), want) << typeFirst;
+        EXPECT_EQ(effectsOf(loaded.m_font->m_presetList.get(1)->m_effect.getList()), want) << typeFirst;
     }
 }
 
@@ -1098,7 +1098,7 @@ TEST(SfontFile, EveryEffectAndControlOperatorReachesItsId)
         want[500 + i] = 500 + i;
     }
     const cXPreset* all = loaded.m_font->m_presetList.get(1);
-    EXPECT_EQ(effectsOf(all->m_effect.m_list), want);
+    EXPECT_EQ(effectsOf(all->m_effect.getList()), want);
     EXPECT_EQ(std::vector<int>(all->m_controlList.m_control, all->m_controlList.m_control + 6),
               (std::vector<int> { 20, 21, 22, 23, 24, 25 }));
     EXPECT_EQ(generatorsOf(*all->m_globalZone), Values {});

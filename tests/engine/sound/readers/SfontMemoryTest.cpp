@@ -124,6 +124,21 @@ TEST(SfontMemory, PresetHeadersAreBoundedByTheSixteenBitBagIndex)
     EXPECT_EQ(beyond.m_font->m_presetList.getCount(), 0);
 }
 
+TEST(SfontMemory, APresetKeepsItsEffectSettingsCompact)
+{
+    // A bank may hold 65536 presets; each keeps only the settings it has.
+    EXPECT_LT(sizeof(cXPreset), 512u);
+    cXEffectPrmList settings;
+    settings.setDefault();
+    settings.set(cXEffectPrm(0, 11));
+    settings.set(cXEffectPrm(101, 50));
+    cXEffect effect;
+    effect.setList(settings);
+    EXPECT_EQ(effect.getList().getAll().size(), settings.getAll().size());
+    EXPECT_EQ(effect.getList().getRange(100, 115).size(), settings.getRange(100, 115).size());
+    EXPECT_EQ(effect.getList().getRange(101, 101).front().m_value, 50);
+}
+
 TEST(SfontMemory, AMillionPresetHeadersFailInBoundedMemory)
 {
 #ifdef Q8M_TEST_ADDRESS_SANITIZER
