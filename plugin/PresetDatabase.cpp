@@ -1,5 +1,6 @@
 #include "PresetDatabase.h"
 
+#include "PresetDatabaseLock.h"
 #include "cPluginPath.h"
 #include "cLog.h"
 
@@ -58,34 +59,93 @@ bool writeState(const juce::File& file, const juce::XmlElement& state)
     return replaceFileContent(file, text.getData(), text.getDataSize());
 }
 
-nlohmann::json databaseEntryOf(const PresetData& record)
+using Json = nlohmann::ordered_json; // keeps the keys of every entry read in their order
+
+constexpr const char* kPresetsKey = "presets";
+constexpr const char* kFilenameKey = "filename";
+constexpr const char* kDefaultFilename = "default";
+
+// Sets the stored keys of a record on an entry, in alphabetical order for a new entry; keys of
+// an entry read from the file that the record does not store are kept.
+void storeRecord(Json& entry, const PresetData& record)
 {
-    // Objects keep their keys sorted, which gives the file's alphabetical order.
-    nlohmann::json entry = nlohmann::json::object();
     entry["author"] = record.author.toStdString();
     entry["creation"] = record.creation.toStdString();
     entry["description"] = record.description.toStdString();
     entry["favorite"] = record.favorite;
-    entry["filename"] = record.filename.toStdString();
+    entry[kFilenameKey] = record.filename.toStdString();
     entry["img"] = record.img;
     entry["instrument"] = record.instrument.toStdString();
     entry["lastModified"] = record.lastModified.toStdString();
     entry["name"] = record.name.toStdString();
     entry["tags"] = record.tags.joinIntoString(", ").toStdString();
+}
+
+Json databaseEntryOf(const PresetData& record)
+{
+    Json entry = Json::object();
+    storeRecord(entry, record);
     return entry;
 }
 
-// {"presets": [...]} of the user presets, indented by four, UTF-8 unescaped, CR LF line ends.
-std::string databaseTextOf(const juce::Array<PresetData>& list)
+// The file name an entry gives its preset, as the loader reads it; none when it is no text.
+std::optional<juce::String> filenameOf(const Json& entry)
 {
-    nlohmann::json entries = nlohmann::json::array();
-    for (const PresetData& record : list)
-        if (record.type == PresetData::kUser)
-            entries.push_back(databaseEntryOf(record));
-    nlohmann::json document = nlohmann::json::object();
-    document["presets"] = std::move(entries);
+    if (!entry.is_object())
+        return std::nullopt;
+    const auto found = entry.find(kFilenameKey);
+    if (found == entry.end())
+        return juce::String(kDefaultFilename);
+    if (!found->is_string())
+        return std::nullopt;
+    return juce::String::fromUTF8(found->get_ref<const std::string&>().c_str());
+}
 
-    const std::string text = document.dump(kDatabaseIndent, ' ', false, nlohmann::json::error_handler_t::replace);
+// An entry the loader leaves out of the list: it stays in the file as it was read.
+bool isUnlisted(const Json& entry, const juce::File& folder)
+{
+    const std::optional<juce::String> filename = filenameOf(entry);
+    return !filename || !PresetDatabase::getPresetFile(folder, *filename);
+}
+
+// The first entry that lists the preset file of this name, or -1.
+int findEntry(const Json& entries, const juce::String& filename)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (filenameOf(entries[i]) == filename)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The database document as it stands on disk: {"presets": []} when there is none, nothing when
+// the file cannot be read or holds no preset list (it is not overwritten then).
+std::optional<Json> readDatabase(const juce::File& file)
+{
+    Json document = Json::object();
+    document[kPresetsKey] = Json::array();
+    if (!file.exists())
+        return document;
+    juce::MemoryBlock data;
+    if (!file.loadFileAsData(data))
+        return std::nullopt;
+    const char* text = static_cast<const char*>(data.getData());
+    if (juce::String::fromUTF8(text, static_cast<int>(data.getSize())).trim().isEmpty())
+        return document;
+    Json read = Json::parse(text, text + data.getSize(), nullptr, false);
+    if (read.is_discarded() || !read.is_object())
+        return std::nullopt;
+    const auto entries = read.find(kPresetsKey);
+    if (entries == read.end())
+        read[kPresetsKey] = Json::array();
+    else if (!entries->is_array())
+        return std::nullopt;
+    return read;
+}
+
+// The document indented by four, UTF-8 unescaped, CR LF line ends.
+std::string databaseTextOf(const Json& document)
+{
+    const std::string text = document.dump(kDatabaseIndent, ' ', false, Json::error_handler_t::replace);
     // Line feeds inside strings are escaped, so every one left is a line end.
     std::string crlf;
     crlf.reserve(text.size() + text.size() / 16);
@@ -97,6 +157,28 @@ std::string databaseTextOf(const juce::Array<PresetData>& list)
     }
     return crlf;
 }
+
+// One read, change and write of the user database, under its lock from the read to the write.
+struct DatabaseChange
+{
+    explicit DatabaseChange(const juce::File& file)
+        : lock(file), document(lock.isRefused() ? std::nullopt : readDatabase(file))
+    {
+        if (lock.isRefused())
+            cLog::getInstance()->print(cLog::kError, "Preset database %s stayed locked",
+                                       file.getFullPathName().toRawUTF8());
+        else if (!document)
+            cLog::getInstance()->print(cLog::kError, "Preset database %s cannot be read and is kept as it is",
+                                       file.getFullPathName().toRawUTF8());
+    }
+
+    bool isReady() const { return document.has_value(); }
+    Json& entries() { return (*document)[kPresetsKey]; }
+    std::string text() const { return databaseTextOf(*document); }
+
+    PresetDatabaseLock lock;
+    std::optional<Json> document;
+};
 } // namespace
 
 PresetDatabase::PresetDatabase()
@@ -130,6 +212,12 @@ void PresetDatabase::addPresetsFromFile(const juce::File& file, int type)
 
 void PresetDatabase::addPresetFromVar(const juce::var& entry, int type)
 {
+    if (std::optional<PresetData> record = recordOf(entry, type))
+        presets.add(*record);
+}
+
+std::optional<PresetData> PresetDatabase::recordOf(const juce::var& entry, int type) const
+{
     PresetData record;
     record.fromVar(entry);
     record.type = type;
@@ -137,9 +225,9 @@ void PresetDatabase::addPresetFromVar(const juce::var& entry, int type)
     {
         cLog::getInstance()->print(cLog::kInfo, "Preset %s left out: file name %s is no plain file name",
                                    record.name.toRawUTF8(), record.filename.toRawUTF8());
-        return;
+        return std::nullopt;
     }
-    presets.add(record);
+    return record;
 }
 
 PresetData PresetDatabase::getPreset(int index) const
@@ -190,6 +278,11 @@ int PresetDatabase::saveNewPreset(PresetData record, const juce::XmlElement& sta
         showErrorMessage(kPresetFileNotWritten + requestedPath(userPresetFolder, record.filename));
         return kFailure;
     }
+    // The file name is chosen under the lock, so another instance cannot take it meanwhile.
+    DatabaseChange change(userDatabaseFile);
+    if (!change.isReady())
+        return showDatabaseNotWritten();
+
     const juce::String base = record.filename.upToLastOccurrenceOf(kPresetFileExtension, false, false);
     // "./" keeps a name that starts with '~' inside the folder.
     const juce::String prefix = base.startsWithChar('~') ? "./" + base : base;
@@ -203,15 +296,15 @@ int PresetDatabase::saveNewPreset(PresetData record, const juce::XmlElement& sta
         return kFailure;
     }
 
-    juce::Array<PresetData> list = presets;
-    list.add(record);
-    if (!writeDatabase(list))
+    change.entries().push_back(databaseEntryOf(record));
+    juce::Array<PresetData> known = presets;
+    known.add(record);
+    if (!commitDatabase(change.text(), known))
     {
         // An unlisted file would only take the name from the next save.
         file.deleteFile();
         return kFailure;
     }
-    presets.swapWith(list);
     currentPreset = record;
     return kSuccess;
 }
@@ -241,6 +334,9 @@ int PresetDatabase::overwritePreset(const PresetData& record, const juce::XmlEle
         showErrorMessage(kFileToOverwriteMissing + requestedPath(userPresetFolder, saved.filename));
         return kFailure;
     }
+    DatabaseChange change(userDatabaseFile);
+    if (!change.isReady())
+        return showDatabaseNotWritten();
 
     juce::MemoryBlock previousState;
     const bool hasPreviousState = file->loadFileAsData(previousState);
@@ -250,18 +346,25 @@ int PresetDatabase::overwritePreset(const PresetData& record, const juce::XmlEle
         return kFailure;
     }
 
-    juce::Array<PresetData> list = presets;
-    PresetData& entry = list.getReference(index);
-    entry = saved;
-    entry.lastModified = now();
-    if (!writeDatabase(list))
+    PresetData listed = saved;
+    listed.lastModified = now();
+    // The entry as it stands now; listed again when another instance removed it meanwhile.
+    Json& entries = change.entries();
+    const int at = findEntry(entries, listed.filename);
+    if (at >= 0)
+        storeRecord(entries[static_cast<std::size_t>(at)], listed);
+    else
+        entries.push_back(databaseEntryOf(listed));
+
+    juce::Array<PresetData> known = presets;
+    known.getReference(index) = listed;
+    if (!commitDatabase(change.text(), known))
     {
         // Back to what the database still lists.
         if (hasPreviousState)
             replaceFileContent(*file, previousState.getData(), previousState.getSize());
         return kFailure;
     }
-    presets.swapWith(list);
     currentPreset = saved;
     return kSuccess;
 }
@@ -273,35 +376,107 @@ int PresetDatabase::deletePreset(const PresetData& record)
     const int index = findChosenPreset(record);
     if (index < 0)
         return kFailure;
+    const PresetData listed = presets.getReference(index);
 
     // The database first: if it cannot be written, the preset is still whole.
-    juce::Array<PresetData> list = presets;
-    list.remove(index);
-    if (!writeDatabase(list))
+    DatabaseChange change(userDatabaseFile);
+    if (!change.isReady())
+        return showDatabaseNotWritten();
+    Json& entries = change.entries();
+    const int at = findEntry(entries, listed.filename);
+    if (at >= 0)
+        entries.erase(entries.begin() + at);
+    juce::Array<PresetData> known = presets;
+    known.remove(index);
+    if (!commitDatabase(change.text(), known))
         return kFailure;
 
-    if (const std::optional<juce::File> file = getPresetFile(userPresetFolder, presets.getReference(index).filename))
+    if (const std::optional<juce::File> file = getPresetFile(userPresetFolder, listed.filename))
         if (file->existsAsFile())
             file->deleteFile();
-    presets.swapWith(list);
     return kSuccess;
 }
 
 bool PresetDatabase::saveDatabase()
 {
-    return writeDatabase(presets);
+    DatabaseChange change(userDatabaseFile);
+    if (!change.isReady())
+    {
+        showDatabaseNotWritten();
+        return false;
+    }
+    // The listed presets in list order, each over its entry as read, then the entries the list
+    // leaves out, unchanged.
+    const Json& read = change.entries();
+    Json entries = Json::array();
+    for (const PresetData& record : presets)
+    {
+        if (record.type != PresetData::kUser)
+            continue;
+        const int at = findEntry(read, record.filename);
+        Json entry = at >= 0 ? read[static_cast<std::size_t>(at)] : Json::object();
+        storeRecord(entry, record);
+        entries.push_back(std::move(entry));
+    }
+    for (const Json& entry : read)
+        if (isUnlisted(entry, userPresetFolder))
+            entries.push_back(entry);
+    change.entries() = std::move(entries);
+    return writeDatabaseText(change.text());
 }
 
-bool PresetDatabase::writeDatabase(const juce::Array<PresetData>& list) const
+bool PresetDatabase::commitDatabase(const std::string& text, const juce::Array<PresetData>& known)
 {
-    const std::string text = databaseTextOf(list);
+    if (!writeDatabaseText(text))
+        return false;
+    listUserPresets(juce::JSON::parse(juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))), known);
+    return true;
+}
+
+void PresetDatabase::listUserPresets(const juce::var& document, const juce::Array<PresetData>& known)
+{
+    juce::Array<PresetData> list;
+    for (const PresetData& record : presets)
+        if (record.type == PresetData::kFactory)
+            list.add(record);
+    if (const juce::Array<juce::var>* entries = document[kPresetsKey].getArray())
+    {
+        for (const juce::var& entry : *entries)
+        {
+            std::optional<PresetData> record = recordOf(entry, PresetData::kUser);
+            if (!record)
+                continue;
+            // A preset this instance knew keeps its id and colour, which the file does not hold.
+            for (const PresetData& listed : known)
+            {
+                if (listed.type == PresetData::kUser && listed.filename == record->filename)
+                {
+                    record->id = listed.id;
+                    record->color = listed.color;
+                    break;
+                }
+            }
+            list.add(*record);
+        }
+    }
+    presets.swapWith(list);
+}
+
+bool PresetDatabase::writeDatabaseText(const std::string& text) const
+{
     if (!userDatabaseFile.getParentDirectory().createDirectory().wasOk() ||
         !replaceFileContent(userDatabaseFile, text.data(), text.size()))
     {
-        showErrorMessage(kDatabaseNotWritten + userDatabaseFile.getFullPathName());
+        showDatabaseNotWritten();
         return false;
     }
     return true;
+}
+
+int PresetDatabase::showDatabaseNotWritten() const
+{
+    showErrorMessage(kDatabaseNotWritten + userDatabaseFile.getFullPathName());
+    return kFailure;
 }
 
 int PresetDatabase::findChosenPreset(const PresetData& record) const

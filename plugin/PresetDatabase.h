@@ -7,12 +7,16 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 // The presets the user can choose: the factory presets listed in the data folder's
 // "presets.qvdb", then the user's own listed in the user folder's copy. Each preset's parameter
 // state lives in a preset file of its folder. Only the user database and user preset files are
 // ever written, each through a temporary file renamed over the old one, and the list and the
-// current record change only once everything is on disk. Message thread only.
+// current record change only once everything is on disk. Every save, overwrite and delete reads
+// the user database again under a file lock and applies its one change to what is there, so
+// instances sharing the folder keep each other's presets, and entries the list leaves out stay
+// in the file as they were. Message thread only.
 class PresetDatabase
 {
 public:
@@ -55,7 +59,8 @@ public:
     // written (shown). The current record stays.
     int deletePreset(const PresetData& record);
 
-    // Rewrites the user database file from the list; a failure is shown to the user.
+    // Rewrites the user database file from the list, keeping the entries of the file that the
+    // list leaves out (after the listed ones) and unknown keys; a failure is shown to the user.
     bool saveDatabase();
 
     // The file a preset file name names inside a folder; none unless the name is a plain file
@@ -73,12 +78,18 @@ public:
 private:
     void addPresetsFromFile(const juce::File& file, int type);
     void addPresetFromVar(const juce::var& entry, int type);
+    // The record an entry gives; none for an entry the list leaves out.
+    std::optional<PresetData> recordOf(const juce::var& entry, int type) const;
     const juce::File& folderOf(int type) const;
     // The listed preset the user chose: the one with the record's id, name and type, else the
     // first with its name and type; -1 for none.
     int findChosenPreset(const PresetData& record) const;
-    // The user database for this list, written or shown as failed.
-    bool writeDatabase(const juce::Array<PresetData>& list) const;
+    // Writes the user database text and lists its user presets; false (shown) when not written.
+    bool commitDatabase(const std::string& text, const juce::Array<PresetData>& known);
+    // The factory presets, then the user presets of the document; those known keep their id.
+    void listUserPresets(const juce::var& document, const juce::Array<PresetData>& known);
+    bool writeDatabaseText(const std::string& text) const;
+    int showDatabaseNotWritten() const;
 };
 
 // The first index of the same preset (equal name and type), or -1.

@@ -2,6 +2,7 @@
 
 #include "plugin/ErrorMessage.h"
 #include "plugin/PresetDatabase.h"
+#include "plugin/PresetDatabaseLock.h"
 #include "cLog.h"
 
 #include <gtest/gtest.h>
@@ -513,6 +514,113 @@ TEST_F(PresetDatabaseTest, DeletingRemovesFileAndEntryButKeepsTheCurrentRecord)
     EXPECT_EQ(database.currentPreset.name, "A");
     EXPECT_EQ(namesOf(PresetDatabase()), namesOf(database));
     EXPECT_TRUE(errors.take().empty());
+}
+
+TEST_F(PresetDatabaseTest, EntriesLeftOutOfTheListStayInTheFileByteForByte)
+{
+    // As this program writes them: two entries the list leaves out around a listed one, each
+    // with a key the records do not hold.
+    const std::string emptyName = crlfLines({
+        "        {",
+        "            \"author\": \"Ann\",",
+        "            \"filename\": \"\",",
+        "            \"name\": \"Fl\xc3\xbcgel\",",
+        "            \"rating\": 3",
+        "        }",
+    });
+    const std::string escaping = crlfLines({
+        "        {",
+        "            \"filename\": \"../up.qvb\",",
+        "            \"name\": \"Up\",",
+        "            \"tags\": \"a, b\"",
+        "        }",
+    });
+    const std::string listed = crlfLines({
+        "        {",
+        "            \"filename\": \"c.qvb\",",
+        "            \"name\": \"C\",",
+        "            \"rating\": 4",
+        "        }",
+    });
+    writeInstallation();
+    writeText(userDatabase(), crlfLines({ "{", "    \"presets\": [" }) + "\r\n" + emptyName + ",\r\n" + listed +
+                                  ",\r\n" + escaping + "\r\n" + crlfLines({ "    ]", "}" }));
+    writeState(userFolder().getChildFile("c.qvb"), 31);
+    PresetDatabase database;
+    ASSERT_EQ(namesOf(database), (std::vector<std::string> { "Grand grand.qvb", "Piano piano.qvb", "C (user) c.qvb" }));
+
+    const auto expectKept = [&](const char* step) {
+        const std::string text = bytesOf(userDatabase());
+        EXPECT_NE(text.find(emptyName), std::string::npos) << step << "\n" << text;
+        EXPECT_NE(text.find(escaping), std::string::npos) << step << "\n" << text;
+        EXPECT_NE(text.find("\"rating\": 4"), std::string::npos) << step << "\n" << text;
+    };
+    ASSERT_EQ(database.saveNewPreset(record("New", "New"), *stateWith(32)), 0);
+    expectKept("save");
+    PresetData c = database.getPreset(2);
+    c.description = "changed";
+    ASSERT_EQ(database.overwritePreset(c, *stateWith(33)), 0);
+    expectKept("overwrite");
+    ASSERT_EQ(database.deletePreset(database.getPreset(3)), 0);
+    expectKept("delete");
+    ASSERT_TRUE(database.saveDatabase());
+    expectKept("rewrite");
+
+    EXPECT_EQ(namesOf(database), (std::vector<std::string> { "Grand grand.qvb", "Piano piano.qvb", "C (user) c.qvb" }));
+    EXPECT_EQ(namesOf(PresetDatabase()), namesOf(database));
+    EXPECT_EQ(PresetDatabase().presets[2].description, "changed");
+    EXPECT_TRUE(errors.take().empty());
+}
+
+TEST_F(PresetDatabaseTest, TwoDatabasesOnOneFolderKeepEachOthersPresets)
+{
+    writeInstallation();
+    PresetDatabase first;
+    PresetDatabase second;
+    ASSERT_EQ(first.saveNewPreset(record("One", "One"), *stateWith(1)), 0);
+    ASSERT_EQ(second.saveNewPreset(record("Two", "Two"), *stateWith(2)), 0);
+    EXPECT_EQ(namesOf(second), (std::vector<std::string> { "Grand grand.qvb", "Piano piano.qvb", "One (user) One.qvb",
+                                                           "Two (user) Two.qvb" }));
+
+    // The file name is chosen with the other's file in view.
+    ASSERT_EQ(first.saveNewPreset(record("Three", "Two"), *stateWith(3)), 0);
+    EXPECT_EQ(first.currentPreset.filename, "Two2.qvb");
+    EXPECT_EQ(volumeIn(userFolder().getChildFile("Two.qvb")), 2);
+
+    PresetData one = second.getPreset(2);
+    one.description = "by the second";
+    ASSERT_EQ(second.overwritePreset(one, *stateWith(4)), 0);
+    ASSERT_EQ(first.getPreset(3).name, "Two");
+    ASSERT_EQ(first.deletePreset(first.getPreset(3)), 0);
+
+    const PresetDatabase reread;
+    EXPECT_EQ(namesOf(reread), (std::vector<std::string> { "Grand grand.qvb", "Piano piano.qvb", "One (user) One.qvb",
+                                                           "Three (user) Two2.qvb" }));
+    EXPECT_EQ(reread.presets[2].description, "by the second");
+    EXPECT_EQ(namesOf(first), namesOf(reread));
+    EXPECT_EQ(volumeIn(userFolder().getChildFile("One.qvb")), 4);
+    EXPECT_FALSE(userFolder().getChildFile("Two.qvb").exists());
+    EXPECT_TRUE(errors.take().empty());
+}
+
+TEST_F(PresetDatabaseTest, AWriteWaitsForTheDatabaseLockAndGivesUpWhenItIsKept)
+{
+    writeInstallation();
+    PresetDatabase database;
+    {
+        const PresetDatabaseLock held(userDatabase(), 0);
+        ASSERT_FALSE(held.isRefused());
+        EXPECT_TRUE(PresetDatabaseLock(userDatabase(), 20).isRefused());
+
+        EXPECT_EQ(database.saveNewPreset(record("Mine", "Mine"), *stateWith(5)), 1);
+        EXPECT_EQ(errors.take(), std::vector<std::string> { "Error while writing preset database " +
+                                                            userDatabase().getFullPathName().toStdString() });
+        EXPECT_FALSE(userFolder().getChildFile("Mine.qvb").exists());
+        EXPECT_FALSE(userDatabase().exists());
+    }
+    EXPECT_FALSE(PresetDatabaseLock(userDatabase(), 0).isRefused());
+    EXPECT_EQ(database.saveNewPreset(record("Mine", "Mine"), *stateWith(5)), 0);
+    EXPECT_EQ(namesOf(PresetDatabase()), namesOf(database));
 }
 
 TEST_F(PresetDatabaseTest, FileNamesThatCouldLeaveThePresetFolderAreRefused)
