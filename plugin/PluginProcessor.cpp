@@ -473,6 +473,22 @@ void AudioPluginAudioProcessor::deliverKeyboardEvents()
         [this](const ShortMessage& entry) { sendMidiMessageToSynth(juce::MidiMessage(entry.bytes, entry.size, 0.0)); });
 }
 
+namespace
+{
+// Three bytes at most; a channel message exactly as long as its status asks (two bytes for
+// program change and channel pressure, three for the others).
+bool isCompleteShortMessage(const juce::uint8* data, int numBytes)
+{
+    if (numBytes < 1 || numBytes > 3)
+        return false;
+    const int status = data[0] & 0xF0;
+    if (status < 0x80 || status == 0xF0)
+        return true;
+    const int length = status == 0xC0 || status == 0xD0 ? 2 : 3;
+    return numBytes == length;
+}
+} // namespace
+
 void AudioPluginAudioProcessor::renderBetweenEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
 {
     const int numFrames = buffer.getNumSamples();
@@ -492,8 +508,9 @@ void AudioPluginAudioProcessor::renderBetweenEvents(juce::AudioBuffer<float>& bu
             renderBlock(buffer, start, position - start);
             start = position;
         }
-        // Longer messages (SysEx) are dropped unread, so that nothing is copied to the heap.
-        if (metadata.numBytes >= 1 && metadata.numBytes <= 3)
+        // Longer messages (SysEx) are dropped unread, so that nothing is copied to the heap, and so
+        // are channel messages cut short, whose missing bytes nobody wrote.
+        if (isCompleteShortMessage(metadata.data, metadata.numBytes))
             sendMidiMessageToSynth(juce::MidiMessage(metadata.data, metadata.numBytes, position));
     }
     if (start < numFrames)

@@ -90,6 +90,25 @@ TEST_F(ProcessorAudioPathTest, BlocksSplitOnlyWhereAnEventLiesAWholeEngineBlockP
     }
 }
 
+TEST_F(ProcessorAudioPathTest, ChannelMessagesShorterThanTheirStatusPlayNothingButSplitTheBlock)
+{
+    const std::vector<std::vector<std::uint8_t>> truncated = {
+        { 0x90, 60 }, { 0x90 }, { 0x80, 60 }, { 0xB0, 7 }, { 0xA0, 60 }, { 0xE0, 0 }, { 0xC0 }, { 0xD0 },
+    };
+    for (const std::vector<std::uint8_t>& bytes : truncated)
+    {
+        auto processor = makeRunningProcessor(512);
+        juce::MidiBuffer midi;
+        midi.addEvent(bytes.data(), static_cast<int>(bytes.size()), 100);
+        ASSERT_EQ(midi.getNumEvents(), 1);
+        ASSERT_EQ((*midi.begin()).numBytes, static_cast<int>(bytes.size()));
+        midi.addEvent(noteOn(40), 200);
+        runBlock(*processor, 512, midi);
+        EXPECT_EQ(processor->take(), Journal({ "render 0 100", "render 100 100", "noteOn 40 100", "render 200 312" }))
+            << "status " << int(bytes[0]) << ", " << bytes.size() << " bytes";
+    }
+}
+
 TEST_F(ProcessorAudioPathTest, HostBlockSizeDoesNotChangeASingleSample)
 {
     constexpr int kTotalFrames = 4800; // 0.1 s
