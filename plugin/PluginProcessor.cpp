@@ -142,7 +142,6 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     settings.setDefaults();
     settings.load();
     appliedReceiveChannel = settings.getMidiChannel();
-    receiveChannelSetting = settings.getMidiChannel();
     selectedToneIndex = 0;
     lastSentToneIndex = kNeverSent;
 
@@ -169,14 +168,12 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     }
 
     keyboardState.addListener(&keyboardInput);
-    globalMessages.addListener(&settingsFollower);
     messageThreadPump.startTimer(kMessageThreadPollMs);
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
 {
     messageThreadPump.stopTimer();
-    globalMessages.removeListener(&settingsFollower);
     keyboardState.removeListener(&keyboardInput);
     aiAssistant.removeChangeListener(this);
 
@@ -658,7 +655,7 @@ void AudioPluginAudioProcessor::syncParametersToSynth()
     if (cacheResetPending.exchange(false))
         resetParameterCache();
 
-    const int receiveChannel = receiveChannelSetting.load();
+    const int receiveChannel = settings.getMidiChannel();
     if (receiveChannel != appliedReceiveChannel.load())
     {
         if (synth != nullptr)
@@ -971,10 +968,4 @@ void AudioPluginAudioProcessor::KeyboardInput::handleNoteOff(juce::MidiKeyboardS
 {
     if (!processor.showingHostNotes)
         processor.queueKeyboardEvent(juce::MidiMessage::noteOff(midiChannel, midiNoteNumber, velocity));
-}
-
-void AudioPluginAudioProcessor::SettingsFollower::handleGlobalMessage(const GlobalMessages::Message& message)
-{
-    if (message.type == GlobalMessages::settingsChanged)
-        processor.receiveChannelSetting = processor.settings.getMidiChannel();
 }

@@ -186,17 +186,6 @@ private:
         AudioPluginAudioProcessor& processor;
     };
 
-    // Copies the receive channel for the audio thread whenever the settings change.
-    class SettingsFollower : public GlobalMessages::Listener
-    {
-    public:
-        explicit SettingsFollower(AudioPluginAudioProcessor& owner) : processor(owner) {}
-        void handleGlobalMessage(const GlobalMessages::Message& message) override;
-
-    private:
-        AudioPluginAudioProcessor& processor;
-    };
-
     // juce::AudioProcessorValueTreeState::Listener
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
@@ -337,8 +326,6 @@ public:
     GlobalMessages globalMessages;
 
 private:
-    // The receive channel of the settings, copied on the message thread for the audio thread.
-    std::atomic<int> receiveChannelSetting { cSettings::kAnyChannel };
     // Set by prepareToPlay, carried out by the next block's synchronisation, so that only the
     // audio thread writes the cache.
     std::atomic<bool> cacheResetPending { false };
@@ -363,7 +350,6 @@ private:
     ShortMessageFifo keyboardEvents;  // message thread -> audio thread
     ShortMessageFifo toMessageThread; // audio thread -> message thread
     KeyboardInput keyboardInput { *this };
-    SettingsFollower settingsFollower { *this };
     MessageThreadPump messageThreadPump { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioPluginAudioProcessor)

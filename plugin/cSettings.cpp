@@ -48,14 +48,28 @@ int cSettings::save() const
 {
     juce::XmlElement root(kRootTag);
     root.setAttribute("version", kVersion);
-    root.createNewChildElement(kChannelTag)->setAttribute(kValueAttribute, m_midiChannel);
+    root.createNewChildElement(kChannelTag)->setAttribute(kValueAttribute, getMidiChannel());
     root.createNewChildElement(kUpdateCheckTag)->setAttribute(kValueAttribute, m_updateCheck ? 1 : 0);
     return root.writeTo(getSettingsFile()) ? 0 : -1;
 }
 
+cSettings::cSettings(const cSettings& other)
+    : m_pluginMode(other.m_pluginMode), m_midiChannel(other.getMidiChannel()), m_updateCheck(other.m_updateCheck),
+      m_changed(other.m_changed)
+{}
+
+cSettings& cSettings::operator=(const cSettings& other)
+{
+    m_pluginMode = other.m_pluginMode;
+    m_midiChannel = other.getMidiChannel();
+    m_updateCheck = other.m_updateCheck;
+    m_changed = other.m_changed;
+    return *this;
+}
+
 void cSettings::setMidiChannel(int channel)
 {
-    if (channel == m_midiChannel || m_pluginMode != 0)
+    if (channel == getMidiChannel() || m_pluginMode != 0)
         return;
     m_midiChannel = channel;
     m_changed = true;

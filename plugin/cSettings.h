@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 // The user's preferences outside the plug-in state, kept in "settings.xml" in the Setting folder:
 // the standalone application's MIDI receive channel and the update check.
 class cSettings
@@ -11,6 +13,8 @@ public:
     static constexpr int kAnyChannel = 17;
 
     cSettings() = default;
+    cSettings(const cSettings& other);
+    cSettings& operator=(const cSettings& other);
     virtual ~cSettings() = default;
 
     void setDefaults();
@@ -25,9 +29,10 @@ public:
     void setPluginMode(int mode) { m_pluginMode = mode; }
     int getPluginMode() const { return m_pluginMode; }
 
-    // Not range-checked; ignored in plug-in mode.
+    // Not range-checked; ignored in plug-in mode. Set on the message thread, read by the audio
+    // thread at every block.
     void setMidiChannel(int channel);
-    int getMidiChannel() const { return m_midiChannel; }
+    int getMidiChannel() const { return m_midiChannel.load(std::memory_order_relaxed); }
 
     void setUpdateCheck(bool on);
     bool getUpdateCheck() const { return m_updateCheck; }
@@ -43,7 +48,7 @@ public:
 
 private:
     int m_pluginMode = 1;
-    int m_midiChannel = kAnyChannel;
+    std::atomic<int> m_midiChannel { kAnyChannel };
     bool m_updateCheck = true;
     bool m_changed = false;
 };

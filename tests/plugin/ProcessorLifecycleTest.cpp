@@ -374,5 +374,22 @@ TEST_F(StandaloneProcessorTest, ReceiveChannelChangeSendsAllNotesOffOnceAtTheNex
              { { 0, juce::MidiMessage::noteOn(3, 60, 1.0f) }, { 1, juce::MidiMessage::noteOn(5, 61, 1.0f) } });
     EXPECT_EQ(processor.take(), Lines({ "noteOn 61 126" }));
 }
+
+TEST_F(StandaloneProcessorTest, ReceiveChannelFollowsTheSettingWithoutASettingsMessage)
+{
+    writeReceiveChannel(3);
+    RecordingProcessor processor;
+    processor.recordRenders = false;
+    processor.soundfontLoadingThread.waitForThreadToExit(10000);
+    processor.prepareToPlay(48000.0, 512);
+    runBlock(processor, 512);
+    processor.take();
+
+    // Whoever changes the setting, the next block filters by it.
+    processor.settings.setMidiChannel(5);
+    runBlock(processor, 64,
+             { { 0, juce::MidiMessage::noteOn(3, 60, 1.0f) }, { 1, juce::MidiMessage::noteOn(5, 61, 1.0f) } });
+    EXPECT_EQ(processor.take(), Lines({ "cc 123 0", "noteOn 61 126" }));
+}
 } // namespace
 } // namespace q8m_test
