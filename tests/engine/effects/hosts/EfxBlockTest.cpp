@@ -88,6 +88,16 @@ bool contains(const std::vector<std::string>& lines, const std::string& line)
 {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
+
+// Renders until a type change is done, for at most the fade-out and the block that makes the
+// new effect (and one to spare); false when the change still goes on then.
+bool finishTypeChange(cEfxBlock& slot, SlotRig& rig)
+{
+    const int limit = fadeBlocks(cEfxBlock::kSwitchFadeSeconds, cEfxBlock::kSilentGain) + 2;
+    for (int b = 0; b < limit && slot.isChangingType(); ++b)
+        rig.render(slot, 1.0f, 1.0f);
+    return !slot.isChangingType();
+}
 } // namespace
 
 TEST(EfxBlock, NameIsNullUntilInitCreatesTheFirstEffect)
@@ -239,8 +249,7 @@ TEST(EfxBlock, CacheKeepsThirtyTwoChangesDuringATypeChangeAndDropsTheRest)
 
     {
         CapturedLog log;
-        while (slot.isChangingType())
-            rig.render(slot, 1.0f, 1.0f);
+        ASSERT_TRUE(finishTypeChange(slot, rig));
         lines = log.lines();
     }
     // The new effect is made, then the cached changes follow in arrival order.
@@ -274,8 +283,7 @@ TEST(EfxBlock, SecondTypeChangeDropsTheChangesCachedForTheFirst)
     slot.setEfxParameter(0, 100);
 
     CapturedLog log;
-    while (slot.isChangingType())
-        rig.render(slot, 1.0f, 1.0f);
+    ASSERT_TRUE(finishTypeChange(slot, rig));
     const std::vector<std::string> lines = log.lines();
     EXPECT_FALSE(contains(lines, "INFO EFX_PRM_INTENSITY: (10) 10 %"));
     EXPECT_TRUE(contains(lines, "INFO EFX_PRM_SPEED: (100) 5.00 Hz"));
