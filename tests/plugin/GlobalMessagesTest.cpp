@@ -130,13 +130,20 @@ TEST_F(GlobalMessagesTest, MessageQueuedForADestroyedBusIsDropped)
     EXPECT_TRUE(journal.empty());
 }
 
-TEST_F(GlobalMessagesTest, PostingWithoutListenersDoesNothing)
+TEST_F(GlobalMessagesTest, AMessagePostedWithoutListenersIsNotKeptForLaterListeners)
 {
     GlobalMessages bus;
+    std::vector<std::string> journal;
+    RecordingListener late(journal, "late");
     bus.postMessage(message(GlobalMessages::presetListChanged));
-    onOtherThread([&] { bus.postMessage(message(GlobalMessages::settingsChanged)); });
+    bus.addListener(&late);
     runQueuedMessagesOnce();
-    SUCCEED();
+    EXPECT_TRUE(journal.empty());
+
+    // The bus still delivers what comes after.
+    bus.postMessage(message(GlobalMessages::programChanged));
+    EXPECT_EQ(journal, std::vector<std::string> { "late:1" });
+    bus.removeListener(&late);
 }
 
 TEST_F(GlobalMessagesTest, ListenerRemovedByAnEarlierListenersCallbackIsSkipped)
