@@ -3,7 +3,9 @@
 #include "InstrumentTestSupport.h"
 #include "cDspEffectEfx.h"
 #include "cPluginComponentStandard.h"
+#include "cPluginElettricPiano.h"
 #include "cPluginMute.h"
+#include "cPluginPiano.h"
 #include "cPluginPipe.h"
 #include "cPluginStandard.h"
 
@@ -11,6 +13,8 @@
 
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 
 TEST(PluginType, Names)
 {
@@ -80,12 +84,29 @@ TEST(PluginType, TypesWithoutAModelAreMute)
     }
 }
 
-TEST(PluginType, EveryNumberGivesAModel)
+TEST(PluginType, EveryNumberGivesItsModel)
 {
-    for (int type = -1; type <= 20; ++type)
+    // The model each number plays as; numbers whose model is not built yet play as the mute model.
+    struct Case
     {
-        std::unique_ptr<cPluginInterface> model(cPluginType().create(type));
-        EXPECT_NE(model, nullptr) << type;
+        int type;
+        std::type_index model;
+    };
+    const Case cases[] = {
+        { -1, typeid(cPluginMute) },         { 0, typeid(cPluginStandard) }, { 1, typeid(cPluginPiano) },
+        { 2, typeid(cPluginElettricPiano) }, { 3, typeid(cPluginMute) },     { 4, typeid(cPluginMute) },
+        { 5, typeid(cPluginMute) },          { 6, typeid(cPluginMute) },     { 7, typeid(cPluginMute) },
+        { 8, typeid(cPluginMute) },          { 9, typeid(cPluginMute) },     { 10, typeid(cPluginMute) },
+        { 11, typeid(cPluginMute) },         { 12, typeid(cPluginMute) },    { 13, typeid(cPluginMute) },
+        { 14, typeid(cPluginMute) },         { 15, typeid(cPluginMute) },    { 16, typeid(cPluginMute) },
+        { 17, typeid(cPluginMute) },         { 18, typeid(cPluginMute) },    { 19, typeid(cPluginMute) },
+        { 20, typeid(cPluginMute) },         { 255, typeid(cPluginMute) },
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<cPluginInterface> model(cPluginType().create(c.type));
+        ASSERT_NE(model, nullptr) << c.type;
+        EXPECT_EQ(std::type_index(typeid(*model)), c.model) << c.type << " gives " << typeid(*model).name();
     }
 }
 
