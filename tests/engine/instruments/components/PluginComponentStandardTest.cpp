@@ -20,6 +20,7 @@ namespace
 {
 using Names = std::vector<std::string>;
 using States = std::vector<std::pair<int, int>>; // key, state
+using Keys = std::vector<int>;
 
 constexpr int kOn = KeyStateOn;
 constexpr int kSustained = KeyStateSustained;
@@ -72,6 +73,15 @@ public:
         steps();
         return releasedIn(log.lines());
     }
+    // The keys the sostenuto has marked.
+    Keys marks() const
+    {
+        Keys keys;
+        for (int key = 0; key < 128; ++key)
+            if (component().isSostenutoMarked(key))
+                keys.push_back(key);
+        return keys;
+    }
     States states() const
     {
         States result;
@@ -122,44 +132,49 @@ TEST_F(StandardComponent, PedalsHoldExactlyTheVoicesTheyShould)
         std::function<void(StandardComponent&)> run;
         Names released;
         States after;
+        Keys marked; // by the sostenuto
     };
     using T = StandardComponent;
     const std::vector<std::vector<Step>> scenarios = {
         {
-            { "damper down", [](T& t) { t.cc(64, 127); }, {}, {} },
+            { "damper down", [](T& t) { t.cc(64, 127); }, {}, {}, {} },
             { "60 on, off",
               [](T& t) {
                   t.on(60);
                   t.off(60);
               },
               {},
-              { { 60, kSustained } } },
-            { "damper up", [](T& t) { t.cc(64, 0); }, { "K60" }, {} },
+              { { 60, kSustained } },
+              {} },
+            { "damper up", [](T& t) { t.cc(64, 0); }, { "K60" }, {}, {} },
         },
         {
-            { "60 on", [](T& t) { t.on(60); }, {}, { { 60, kOn } } },
+            { "60 on", [](T& t) { t.on(60); }, {}, { { 60, kOn } }, {} },
             { "sostenuto down, 60 off",
               [](T& t) {
                   t.cc(66, 127);
                   t.off(60);
               },
               {},
-              { { 60, kSostenuto } } },
+              { { 60, kSostenuto } },
+              { 60 } },
             { "62 on, off",
               [](T& t) {
                   t.on(62);
                   t.off(62);
               },
               { "K62" },
-              { { 60, kSostenuto } } },
+              { { 60, kSostenuto } },
+              { 60 } },
             { "60 again on, off",
               [](T& t) {
                   t.on(60);
                   t.off(60);
               },
               {},
-              { { 60, kSostenuto }, { 60, kSostenuto } } },
-            { "sostenuto up", [](T& t) { t.cc(66, 0); }, { "K60", "K60" }, {} },
+              { { 60, kSostenuto }, { 60, kSostenuto } },
+              { 60 } },
+            { "sostenuto up", [](T& t) { t.cc(66, 0); }, { "K60", "K60" }, {}, {} },
         },
         {
             { "60 on, damper and sostenuto down",
@@ -169,7 +184,8 @@ TEST_F(StandardComponent, PedalsHoldExactlyTheVoicesTheyShould)
                   t.cc(66, 127);
               },
               {},
-              { { 60, kOn } } },
+              { { 60, kOn } },
+              { 60 } },
             { "60 off, 62 on, off",
               [](T& t) {
                   t.off(60);
@@ -177,9 +193,10 @@ TEST_F(StandardComponent, PedalsHoldExactlyTheVoicesTheyShould)
                   t.off(62);
               },
               {},
-              { { 60, kBoth }, { 62, kSustained } } },
-            { "damper up", [](T& t) { t.cc(64, 0); }, { "K62" }, { { 60, kSostenuto } } },
-            { "sostenuto up", [](T& t) { t.cc(66, 0); }, { "K60" }, {} },
+              { { 60, kBoth }, { 62, kSustained } },
+              { 60 } },
+            { "damper up", [](T& t) { t.cc(64, 0); }, { "K62" }, { { 60, kSostenuto } }, { 60 } },
+            { "sostenuto up", [](T& t) { t.cc(66, 0); }, { "K60" }, {}, {} },
         },
         {
             { "60 on, both pedals down, 60 off",
@@ -190,9 +207,10 @@ TEST_F(StandardComponent, PedalsHoldExactlyTheVoicesTheyShould)
                   t.off(60);
               },
               {},
-              { { 60, kBoth } } },
-            { "sostenuto up", [](T& t) { t.cc(66, 0); }, {}, { { 60, kSustained } } },
-            { "damper up", [](T& t) { t.cc(64, 0); }, { "K60" }, {} },
+              { { 60, kBoth } },
+              { 60 } },
+            { "sostenuto up", [](T& t) { t.cc(66, 0); }, {}, { { 60, kSustained } }, {} },
+            { "damper up", [](T& t) { t.cc(64, 0); }, { "K60" }, {}, {} },
         },
         {
             { "damper 63 counts as up",
@@ -202,6 +220,7 @@ TEST_F(StandardComponent, PedalsHoldExactlyTheVoicesTheyShould)
                   t.off(60);
               },
               { "K60" },
+              {},
               {} },
             { "damper 64 counts as down",
               [](T& t) {
@@ -210,7 +229,8 @@ TEST_F(StandardComponent, PedalsHoldExactlyTheVoicesTheyShould)
                   t.off(60);
               },
               {},
-              { { 60, kSustained } } },
+              { { 60, kSustained } },
+              {} },
         },
         {
             { "sustained key is not captured",
@@ -221,8 +241,17 @@ TEST_F(StandardComponent, PedalsHoldExactlyTheVoicesTheyShould)
                   t.cc(66, 127);
               },
               {},
-              { { 60, kSustained } } },
-            { "damper up", [](T& t) { t.cc(64, 0); }, { "K60" }, {} },
+              { { 60, kSustained } },
+              {} },
+            { "damper up", [](T& t) { t.cc(64, 0); }, { "K60" }, {}, {} },
+            { "struck again, it ends at its key-off",
+              [](T& t) {
+                  t.on(60);
+                  t.off(60);
+              },
+              { "K60" },
+              {},
+              {} },
         },
         {
             { "held keys stay on at pedal moves",
@@ -234,7 +263,8 @@ TEST_F(StandardComponent, PedalsHoldExactlyTheVoicesTheyShould)
                   t.cc(66, 0);
               },
               {},
-              { { 60, kOn } } },
+              { { 60, kOn } },
+              {} },
         },
         {
             { "both pedals hold",
@@ -247,8 +277,9 @@ TEST_F(StandardComponent, PedalsHoldExactlyTheVoicesTheyShould)
                   t.off(62);
               },
               {},
-              { { 60, kSostenuto }, { 62, kBoth } } },
-            { "reset all controllers", [](T& t) { t.cc(121, 0); }, { "K60", "K62" }, {} },
+              { { 60, kSostenuto }, { 62, kBoth } },
+              { 60, 62 } },
+            { "reset all controllers", [](T& t) { t.cc(121, 0); }, { "K60", "K62" }, {}, {} },
         },
     };
 
@@ -259,6 +290,7 @@ TEST_F(StandardComponent, PedalsHoldExactlyTheVoicesTheyShould)
         {
             EXPECT_EQ(released([&] { step.run(t); }), step.released) << "scenario " << s << ": " << step.what;
             EXPECT_EQ(states(), step.after) << "scenario " << s << ": " << step.what;
+            EXPECT_EQ(marks(), step.marked) << "scenario " << s << ": " << step.what;
         }
         // Next scenario from a clean state.
         cc(121, 0);
