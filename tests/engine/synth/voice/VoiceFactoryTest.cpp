@@ -143,6 +143,48 @@ TEST(VoiceFactory, EquallyQuietVoicesGoInScanOrder)
     EXPECT_EQ(orchestra.spare(1), second);
 }
 
+TEST(VoiceFactory, AVoiceExactlyAtTheMinimumAgeIsStolenBeforeOlderLouderOnes)
+{
+    constexpr int kMinimumAgeBlocks = static_cast<int>(cSynthVoiceFactory::kMinimumStealAge) / kDspBlockSize;
+    static_assert(kMinimumAgeBlocks * kDspBlockSize == static_cast<int>(cSynthVoiceFactory::kMinimumStealAge));
+    Orchestra orchestra;
+    // Slots 0 to 159 start ten blocks earlier and wait at level 1.0; slot 200 sounds quietly.
+    for (int i = 0; i < kVoices / 2; ++i)
+        orchestra.startNote(127, kWaitingTag);
+    orchestra.m_engine.render(10);
+    for (int i = kVoices / 2; i < kVoices; ++i)
+        orchestra.startNote(i == 200 ? 40 : 127, i == 200 ? kSoundingTag : kWaitingTag);
+    orchestra.m_engine.render(kMinimumAgeBlocks);
+    cSynthVoice* victim = orchestra.active(200);
+    ASSERT_EQ(victim->getStealAge(), cSynthVoiceFactory::kMinimumStealAge);
+    ASSERT_GT(orchestra.active(0)->getStealAge(), cSynthVoiceFactory::kMinimumStealAge);
+    ASSERT_LT(victim->getStealLevel(), orchestra.active(0)->getStealLevel());
+    const std::string expected = killLine(*victim);
+
+    CapturedLog log({ cLog::kInfo });
+    orchestra.factory().allocateVoice();
+    EXPECT_EQ(orchestra.spare(0), victim);
+    EXPECT_EQ(log.lines(), std::vector<std::string> { expected })
+        << "no retry: the voice at the minimum age counts as old enough";
+}
+
+TEST(VoiceFactory, SparesAreHandedOutInTableOrderAfterTheLastVictimHasFinished)
+{
+    Orchestra orchestra;
+    orchestra.fill();
+    orchestra.m_engine.render(kOldBlocks);
+    const std::vector<cSynthVoice*> spares = { orchestra.spare(0), orchestra.spare(1), orchestra.spare(2) };
+    for (int i = 0; i < 3; ++i)
+    {
+        // Equally loud: the scan from slot 0 meets slot i first; the new notes are too young.
+        cSynthVoice* victim = orchestra.active(i);
+        EXPECT_EQ(orchestra.startNote(), spares[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(orchestra.spare(i), victim) << i;
+        orchestra.m_engine.render(1);
+        ASSERT_TRUE(victim->isFinished()) << i;
+    }
+}
+
 TEST(VoiceFactory, RetriesWithoutTheAgeLimitWhenAllVoicesAreYoung)
 {
     Orchestra orchestra;
