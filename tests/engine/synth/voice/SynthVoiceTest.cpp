@@ -417,17 +417,20 @@ TEST(SynthVoice, AmplitudeEnvelopeTimings)
     const std::int32_t attack = secondsToTimecents(0.2013);
     const std::int32_t hold = secondsToTimecents(0.1013);
     const std::int32_t decay = secondsToTimecents(1.0013);
+    const std::int32_t preRelease = secondsToTimecents(0.1013);
     const std::int32_t release = secondsToTimecents(0.3013);
     setGenerator(zone, kXGenAmpEnvelopeDelayTime, delay);
     setGenerator(zone, kXGenAmpEnvelopeAttackTime, attack);
     setGenerator(zone, kXGenAmpEnvelopeHoldTime, hold);
     setGenerator(zone, kXGenAmpEnvelopeDecayTime, decay);
     setGenerator(zone, kXGenAmpEnvelopeSustainAttenuation, 120); // -12 dB
+    setGenerator(zone, kXGenAmpEnvelopePreReleaseTime, preRelease);
     setGenerator(zone, kXGenAmpEnvelopeReleaseTime, release);
     const int d = stepsOf(delay);
     const int a = stepsOf(attack);
     const int h = stepsOf(hold);
     const int n = stepsOf(decay);
+    const int p = stepsOf(preRelease);
     const int r = stepsOf(release);
     const double sustain = std::pow(10.0, -120.0 / 200.0);
 
@@ -449,9 +452,13 @@ TEST(SynthVoice, AmplitudeEnvelopeTimings)
     EXPECT_NEAR(firstBlock(x, d + a + h, [&](double v) { return v < tenth * pan; }), d + a + h + twentyDb + 3, 1);
     EXPECT_NEAR(blockAmplitude(x, d + a + h + n + 10) / kFullScaleOutput, sustain * pan, 0.001);
 
+    // The note-off holds the level for the pre-release, then the release runs.
     voice->noteOff();
     engine.commit();
-    EXPECT_NEAR(engine.renderUntilFinished(*voice, r + 100), r + 1, 1);
+    const int off = static_cast<int>(x.size()) / kDspBlockSize;
+    EXPECT_NEAR(engine.renderUntilFinished(*voice, p + r + 100), p + r + 1, 1);
+    EXPECT_NEAR(blockAmplitude(x, off + p - 2) / kFullScaleOutput, sustain * pan, 0.001);
+    EXPECT_NEAR(firstBlock(x, off, [&](double v) { return v < 0.99 * sustain * pan; }), off + p + 1, 1);
 }
 
 TEST(SynthVoice, KeyScalingUsesTheNoteKey)
