@@ -638,6 +638,29 @@ const ChunkCase kChunkCases[] = {
       0,
       { "Wrong expected size in sm24 tag" },
       expectWordsWithout24 },
+    { "sm24 padded to an even size after an odd word count",
+      [](Chunk& r) {
+          chunkAt(r, "sdta/smpl").m_data.resize(2 * (kSmallWords + 1));
+          chunkAt(r, "sdta").m_children.push_back(leaf("sm24", Bytes(kSmallWords + 2, 7)));
+      },
+      0,
+      {},
+      [](const cXfont& font) {
+          EXPECT_EQ(font.m_sampleData.m_count, kSmallWords + 1);
+          ASSERT_NE(font.m_sampleData.m_samples24, nullptr);
+          EXPECT_EQ(font.m_sampleData.m_samples24[kSmallWords], 7);
+      } },
+    { "sm24 without its pad byte after an odd word count",
+      [](Chunk& r) {
+          chunkAt(r, "sdta/smpl").m_data.resize(2 * (kSmallWords + 1));
+          chunkAt(r, "sdta").m_children.push_back(leaf("sm24", Bytes(kSmallWords + 1)));
+      },
+      0,
+      { "Wrong expected size in sm24 tag" },
+      [](const cXfont& font) {
+          EXPECT_EQ(font.m_sampleData.m_count, kSmallWords + 1);
+          EXPECT_EQ(font.m_sampleData.m_samples24, nullptr);
+      } },
     { "sm24 before smpl",
       [](Chunk& r) {
           chunkAt(r, "sdta").m_children.insert(chunkAt(r, "sdta").m_children.begin(), leaf("sm24", Bytes(kSmallWords)));

@@ -98,11 +98,13 @@ public:
     }
 
     void setSample(std::vector<std::int16_t> words, int offset, int end, int loopStart, int loopEnd, bool loop,
-                   bool untilRelease = false)
+                   bool untilRelease = false, std::vector<std::uint8_t> extension = {})
     {
         m_words = std::move(words);
+        m_extension = std::move(extension);
         cDspVoiceSample& s = wg().getSample();
-        s.setData(m_words.data(), nullptr, static_cast<std::uint32_t>(m_words.size()), 0);
+        s.setData(m_words.data(), m_extension.empty() ? nullptr : m_extension.data(),
+                  static_cast<std::uint32_t>(m_words.size()), 0);
         s.setPoints(offset, end, loopStart, loopEnd);
         s.setLoop(loop, untilRelease);
     }
@@ -145,6 +147,7 @@ private:
     std::unique_ptr<cDspMixerBuffer> m_mixer;
     std::unique_ptr<cDspVoice> m_voice;
     std::vector<std::int16_t> m_words;
+    std::vector<std::uint8_t> m_extension;
 };
 
 // The reader of the voice's bus: 8-tap sinc for two lines, cubic with a third line.
@@ -526,6 +529,28 @@ TEST(VoiceRender, AThirdLineSelectsTheFourPointReader)
             for (size_t n = 0; n < rig.left.size(); ++n)
                 ASSERT_EQ(rig.third[n], rig.left[n]) << n;
         }
+    }
+}
+
+TEST(VoiceRender, TheExtensionByteIsTheLowByteOfEveryPoint)
+{
+    // Read on whole points after the fade-in, each reader gives the points themselves: one
+    // inside the sample, one in the loop's wrap, where neighbours are looked up one by one.
+    for (const Reader& r : kReaders)
+    {
+        VoiceRig rig(r.thirdLine);
+        std::vector<std::int16_t> words(200, 0);
+        std::vector<std::uint8_t> extension(200, 0);
+        words[150] = 100;
+        extension[150] = 128;
+        extension[198] = 64;
+        rig.setSample(words, 0, 200, 0, 200, true, false, extension);
+        rig.wg().setPitchRatio(1.0);
+        rig.startVoice();
+        for (int b = 0; b < 4; ++b)
+            rig.processBlock();
+        EXPECT_NEAR(rig.left[150], 100.5 * kWordToOutput, 1e-9) << r.name;
+        EXPECT_NEAR(rig.left[198], 0.25 * kWordToOutput, 1e-9) << r.name;
     }
 }
 
