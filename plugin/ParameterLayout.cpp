@@ -54,152 +54,177 @@ int parseTruncatedInt(const juce::String& text)
     return prmTruncateToInt(parseLeadingNumber(text));
 }
 
-juce::AudioParameterIntAttributes signedIntText(const char* label, const char* suffix)
+juce::String signedIntText(int value, const char* suffix)
 {
-    return juce::AudioParameterIntAttributes()
-        .withLabel(label)
-        .withStringFromValueFunction(
-            [suffix](int value, int) { return signPrefix(value) + juce::String(value) + suffix; })
-        .withValueFromStringFunction(parseTruncatedInt);
+    return signPrefix(value) + juce::String(value) + suffix;
 }
 
-juce::AudioParameterIntAttributes meta()
+juce::String expressionAssignText(int value)
 {
-    return juce::AudioParameterIntAttributes().withMeta(true);
+    return value == 0 || value == 1 ? juce::String(kExpressionAssignNames[value]) : juce::String("-");
 }
 
-void addInt(Layout& layout, const char* id, const char* name, int min, int max, int def,
-            const juce::AudioParameterIntAttributes& attributes = {})
+int parseExpressionAssign(const juce::String& text)
 {
-    layout.add(std::make_unique<juce::AudioParameterInt>(makeId(id), name, min, max, def, attributes));
+    return prmFindName(text.toStdString(), kExpressionAssignNames, 2);
 }
 
-void addFloat(Layout& layout, const char* id, const char* name, float min, float max, float def, const char* label,
-              juce::String (*toText)(float, int))
+juce::AudioParameterIntAttributes intAttributes(const ParameterRow& row)
 {
-    constexpr float kInterval = 0.1f;
-    layout.add(std::make_unique<juce::AudioParameterFloat>(makeId(id), name,
-                                                           juce::NormalisableRange<float>(min, max, kInterval), def,
-                                                           juce::AudioParameterFloatAttributes()
-                                                               .withLabel(label)
-                                                               .withStringFromValueFunction(toText)
-                                                               .withValueFromStringFunction(parseFloatText)));
+    auto attributes = juce::AudioParameterIntAttributes().withMeta(row.meta).withLabel(row.label);
+    switch (row.text)
+    {
+    case ParameterText::semitones:
+        return attributes.withStringFromValueFunction([](int value, int) { return signedIntText(value, " semi"); })
+            .withValueFromStringFunction(parseTruncatedInt);
+    case ParameterText::cents:
+        return attributes.withStringFromValueFunction([](int value, int) { return signedIntText(value, " cent"); })
+            .withValueFromStringFunction(parseTruncatedInt);
+    case ParameterText::expressionAssign:
+        return attributes.withStringFromValueFunction([](int value, int) { return expressionAssignText(value); })
+            .withValueFromStringFunction(parseExpressionAssign);
+    case ParameterText::number:
+    case ParameterText::masterTune:
+    case ParameterText::volume:
+        break;
+    }
+    return attributes;
 }
 
-void addBool(Layout& layout, const char* id, const char* name, bool def)
+juce::AudioParameterFloatAttributes floatAttributes(const ParameterRow& row)
 {
-    layout.add(std::make_unique<juce::AudioParameterBool>(makeId(id), name, def));
+    auto attributes = juce::AudioParameterFloatAttributes().withMeta(row.meta).withLabel(row.label);
+    switch (row.text)
+    {
+    case ParameterText::masterTune:
+        return attributes.withStringFromValueFunction(masterTuneText).withValueFromStringFunction(parseFloatText);
+    case ParameterText::volume:
+        return attributes.withStringFromValueFunction(volumeText).withValueFromStringFunction(parseFloatText);
+    case ParameterText::number:
+    case ParameterText::semitones:
+    case ParameterText::cents:
+    case ParameterText::expressionAssign:
+        break;
+    }
+    return attributes;
 }
 
-void addFixedParameters(Layout& layout)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterInstance& instance)
 {
-    addInt(layout, "soundId", "Sound Id", 0, 70, 0);
-    addFloat(layout, "masterTune", "Master Tune", 413.9f, 466.1f, 440.0f, "Master Tune", masterTuneText);
-    addInt(layout, "masterCoarse", "Coarse", -12, 12, 0, signedIntText("Coarse", " semi"));
-    addInt(layout, "masterFine", "Fine", -100, 100, 0, signedIntText("Fine", " cent"));
-    addFloat(layout, "masterVolume", "Volume", -24.0f, 6.0f, 0.0f, "Volume", volumeText);
-    addInt(layout, "masterPan", "Master Pan", -64, 63, 0);
-    addInt(layout, "modulation", "Modulation", 0, 127, 0);
-    addInt(layout, "q8mcontrol1", "Q8M Control 1", -64, 63, 0);
-    addInt(layout, "q8mcontrol2", "Q8M Control 2", -64, 63, 0);
-    addInt(layout, "q8mcontrol3", "Q8M Control 3", -64, 63, 0);
-    addInt(layout, "q8mcontrol4", "Q8M Control 4", -64, 63, 0);
-    addInt(layout, "q8mcontrol5", "Q8M Control 5", -64, 63, 0);
-    addInt(layout, "q8mcontrol6", "Q8M Control 6", -64, 63, 0);
-
-    // Reverb defaults are those of reverb macro 0.
-    addBool(layout, "revEnable", "Reverb On", true);
-    addInt(layout, "revSend", "Reverb Send", 0, 127, 0);
-    addInt(layout, "revType", "Reverb Type", 0, 23, 0, meta());
-    addInt(layout, "revDamp", "Reverb Dampening", 0, 127, 110);
-    addInt(layout, "revSize", "Reverb Room Size", 0, 127, 68);
-    addInt(layout, "revWidth", "Reverb Width", 0, 127, 127);
-    addInt(layout, "revPredelay", "Reverb Predelay", 0, 127, 10);
-    addInt(layout, "revLevel", "Reverb Level", 0, 127, 30);
-
-    addInt(layout, "efx1Type", "EFX1 Type", 0, cEfxTable::kTypeCount - 1, 0, meta());
-    addInt(layout, "efx2Type", "EFX2 Type", 0, cEfxTable::kTypeCount - 1, 0, meta());
-    addInt(layout, "efx3Type", "EFX3 Type", 0, cEfxTable::kTypeCount - 1, 0, meta());
-    addBool(layout, "efx1On", "EFX1 On", true);
-    addBool(layout, "efx2On", "EFX2 On", true);
-    addBool(layout, "efx3On", "EFX3 On", true);
-
-    // The velocity points default to the linear curve.
-    addInt(layout, "velcompPreset", "Velocity Preset", 0, 23, 0, meta());
-    addInt(layout, "velcompPpp", "Velocity Compand - ppp", 0, 127, 0);
-    addInt(layout, "velcompPp", "Velocity Compand - pp", 0, 127, 16);
-    addInt(layout, "velcompP", "Velocity Compand - p", 0, 127, 32);
-    addInt(layout, "velcompMp", "Velocity Compand - mp", 0, 127, 48);
-    addInt(layout, "velcompMf", "Velocity Compand - mf", 0, 127, 64);
-    addInt(layout, "velcompF", "Velocity Compand - f", 0, 127, 80);
-    addInt(layout, "velcompFf", "Velocity Compand - ff", 0, 127, 96);
-    addInt(layout, "velcompFff", "Velocity Compand - fff", 0, 127, 112);
-    addInt(layout, "velcompMax", "Velocity Compand - max", 0, 127, 127);
-
-    addInt(layout, "exprAssign", "Expression Assign", 0, 1, 0,
-           juce::AudioParameterIntAttributes()
-               .withLabel("Expression Assign")
-               .withStringFromValueFunction([](int value, int) -> juce::String {
-                   return value == 0 || value == 1 ? kExpressionAssignNames[value] : "-";
-               })
-               .withValueFromStringFunction([](const juce::String& text) {
-                   return prmFindName(text.toStdString(), kExpressionAssignNames, 2);
-               }));
-    addInt(layout, "dummy", "Dummy", 0, 1, 0);
+    const ParameterRow& row = *instance.row;
+    switch (row.kind)
+    {
+    case ParameterKind::decimal:
+    {
+        constexpr float kInterval = 0.1f;
+        return std::make_unique<juce::AudioParameterFloat>(
+            makeId(instance.id), instance.name, juce::NormalisableRange<float>(row.minimum, row.maximum, kInterval),
+            row.defaultValue, floatAttributes(row));
+    }
+    case ParameterKind::toggle:
+        return std::make_unique<juce::AudioParameterBool>(makeId(instance.id), instance.name, row.defaultValue > 0.0f);
+    case ParameterKind::integer:
+        break;
+    }
+    return std::make_unique<juce::AudioParameterInt>(makeId(instance.id), instance.name, static_cast<int>(row.minimum),
+                                                     static_cast<int>(row.maximum), static_cast<int>(row.defaultValue),
+                                                     intAttributes(row));
 }
 
-void addEfxParameters(Layout& layout)
+std::unique_ptr<juce::RangedAudioParameter> makeEfxParameter(const ParameterInstance& instance)
+{
+    const cEfxParamInfo& entry = *instance.efx;
+    const int displayType = entry.displayType;
+    return std::make_unique<juce::AudioParameterInt>(
+        makeId(instance.id), instance.name, entry.min, entry.max, entry.def,
+        juce::AudioParameterIntAttributes()
+            .withLabel(instance.name)
+            .withStringFromValueFunction(
+                [displayType](int value, int) { return juce::String(prmValueToText(value, displayType)); })
+            .withValueFromStringFunction(
+                [displayType](const juce::String& text) { return prmTextToValue(text.toStdString(), displayType); }));
+}
+
+void visitRow(const ParameterRow& row, const std::function<void(const ParameterInstance&)>& visit)
+{
+    ParameterInstance instance;
+    instance.row = &row;
+    switch (row.repeat)
+    {
+    case ParameterRepeat::once:
+        instance.id = row.id;
+        instance.name = row.name;
+        instance.address = row.address;
+        visit(instance);
+        break;
+    case ParameterRepeat::perSlot:
+        for (int slot = 0; slot < ParameterLayout::kEfxSlotCount; ++slot)
+        {
+            instance.id = juce::String(row.id).replace("%d", juce::String(slot + 1));
+            instance.name = juce::String(row.name).replace("%d", juce::String(slot + 1));
+            instance.address = row.address + slot * kEfxSlotIdStride;
+            instance.slot = slot;
+            visit(instance);
+        }
+        break;
+    case ParameterRepeat::perKey:
+        for (int key = 0; key < ParameterLayout::kTemperamentKeyCount; ++key)
+        {
+            instance.id = row.id + juce::String(key);
+            instance.name = juce::String(row.name) + " " + ParameterLayout::getNoteName(key) +
+                            juce::String(key / 12 + kLowestOctave);
+            instance.address = row.address + key;
+            instance.key = key;
+            visit(instance);
+        }
+        break;
+    }
+}
+
+void visitEfxParameters(const std::function<void(const ParameterInstance&)>& visit)
 {
     const cEfxTable table;
     for (int slot = 0; slot < ParameterLayout::kEfxSlotCount; ++slot)
     {
         for (int type = 0; type < cEfxTable::kTypeCount; ++type)
         {
-            const cEfxTypeInfo& row = table.getEfxType(type);
-            for (int index = 0; index < row.count; ++index)
+            const cEfxTypeInfo& info = table.getEfxType(type);
+            for (int index = 0; index < info.count; ++index)
             {
-                const cEfxParamInfo& entry = row.params[index];
-                const int displayType = entry.displayType;
-                const juce::String name = "EFX" + juce::String(slot + 1) + " " + row.name + ":" + entry.name;
-                layout.add(std::make_unique<juce::AudioParameterInt>(
-                    makeId(ParameterLayout::getEfxParameterId(slot, type, index)), name, entry.min, entry.max,
-                    entry.def,
-                    juce::AudioParameterIntAttributes()
-                        .withLabel(name)
-                        .withStringFromValueFunction(
-                            [displayType](int value, int) { return juce::String(prmValueToText(value, displayType)); })
-                        .withValueFromStringFunction([displayType](const juce::String& text) {
-                            return prmTextToValue(text.toStdString(), displayType);
-                        })));
+                ParameterInstance instance;
+                instance.id = ParameterLayout::getEfxParameterId(slot, type, index);
+                instance.name = "EFX" + juce::String(slot + 1) + " " + info.name + ":" + info.params[index].name;
+                instance.address = slot * kEfxSlotIdStride + kEfxFirstParamId + index;
+                instance.slot = slot;
+                instance.efxType = type;
+                instance.efxIndex = index;
+                instance.efx = &info.params[index];
+                visit(instance);
             }
         }
     }
 }
-
-void addTemperamentParameters(Layout& layout)
-{
-    constexpr int kTemperamentTypeCount = 26;
-    addInt(layout, "temperamentPreset", "Temperament Preset", 0, kTemperamentTypeCount - 1, 0, meta());
-    addInt(layout, "temperamentRoot", "Temperament Root Note", 0, 11, 0, meta());
-
-    // Tuning offset of a key in hundredths of a cent.
-    for (int key = 0; key < ParameterLayout::kTemperamentKeyCount; ++key)
-    {
-        const juce::String name =
-            juce::String("Temperament ") + ParameterLayout::getNoteName(key) + juce::String(key / 12 + kLowestOctave);
-        layout.add(std::make_unique<juce::AudioParameterInt>(makeId(ParameterLayout::getTemperamentKeyId(key)), name,
-                                                             -9999, 9999, 0));
-    }
-}
 } // namespace
 
-juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::createParameterLayout()
+juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::createParameterLayout(
+    const ParameterFamilies& families)
 {
     Layout layout;
-    addFixedParameters(layout);
-    addEfxParameters(layout);
-    addTemperamentParameters(layout);
+    forEachParameter(families, [&layout](const ParameterInstance& instance) {
+        layout.add(instance.row != nullptr ? makeParameter(instance) : makeEfxParameter(instance));
+    });
     return layout;
+}
+
+void ParameterLayout::forEachParameter(const ParameterFamilies& families,
+                                       const std::function<void(const ParameterInstance&)>& visit)
+{
+    for (std::size_t i = 0; i < families.fixedCount; ++i)
+        for (const ParameterRow& row : families.fixed[i])
+            visitRow(row, visit);
+    visitEfxParameters(visit);
+    for (const ParameterRow& row : families.temperament)
+        visitRow(row, visit);
 }
 
 juce::String ParameterLayout::getEfxParameterId(int slot, int type, int index)

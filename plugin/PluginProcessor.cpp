@@ -26,7 +26,6 @@ constexpr const char* kControlIds[] = { "q8mcontrol1", "q8mcontrol2", "q8mcontro
                                         "q8mcontrol4", "q8mcontrol5", "q8mcontrol6" };
 constexpr const char* kReverbIds[] = { "revLevel", "revDamp", "revSize", "revWidth", "revPredelay" };
 constexpr const char* kEfxTypeIds[] = { "efx1Type", "efx2Type", "efx3Type" };
-constexpr const char* kEfxOnIds[] = { "efx1On", "efx2On", "efx3On" };
 constexpr const char* kVelocityPointIds[] = { "velcompPpp", "velcompPp", "velcompP",   "velcompMp", "velcompMf",
                                               "velcompF",   "velcompFf", "velcompFff", "velcompMax" };
 
@@ -49,50 +48,9 @@ constexpr int kResetAllControllers = 121;
 constexpr int kAllNotesOff = 123;
 constexpr int kRpnNull = 127;
 
-constexpr int kRpnFineTuning = 1;
-constexpr int kRpnCoarseTuning = 2;
 constexpr int kMidiCentre = 64;
 constexpr int kPitchWheelCentre = 8192;
-constexpr int kFourteenBitMax = 16383;
 constexpr int kDefaultReleaseVelocity = 64;
-
-// System parameter ids of the SysEx protocol.
-constexpr int kSysMasterTuning = 1;
-constexpr int kSysFirstReverbValue = 10;
-constexpr int kSysReverbSwitch = 16;
-constexpr int kSysFirstKeyTuning = 128;
-
-// Channel parameter ids: each effect slot spans 200 ids.
-constexpr int kEfxSlotIdStride = 200;
-constexpr int kEfxTypeId = 0;
-constexpr int kEfxSwitchId = 1;
-constexpr int kEfxFirstParamId = 100;
-
-// Master volume in dB, truncated, minus this headroom, within -96..6 dB.
-constexpr int kVolumeHeadroomDb = 3;
-constexpr int kMinVolumeDb = -96;
-constexpr int kMaxVolumeDb = 6;
-// Master tuning in hundredths of a cent per decade of frequency ratio (1200 * 100 / log10(2)).
-constexpr double kTuningUnitsPerDecade = 398631.0;
-constexpr double kReferencePitchHz = 440.0;
-constexpr int kCentsPerSemitone = 100;
-
-float volumeToGain(float decibels)
-{
-    const int d = std::clamp(static_cast<int>(decibels) - kVolumeHeadroomDb, kMinVolumeDb, kMaxVolumeDb);
-    return static_cast<float>(std::pow(10.0, d / 20.0));
-}
-
-int masterTuneToUnits(float hertz)
-{
-    return static_cast<int>(std::log10(static_cast<double>(hertz) / kReferencePitchHz) * kTuningUnitsPerDecade);
-}
-
-// Pitch-bend-style 14-bit value of a fine tune in cents: 8192 is 0, +-100 cents the ends.
-int fineTuneToFourteenBits(int cents)
-{
-    return std::clamp(kPitchWheelCentre + cents * kPitchWheelCentre / kCentsPerSemitone, 0, kFourteenBitMax);
-}
 
 bool isFedBackController(int controller)
 {
@@ -101,27 +59,10 @@ bool isFedBackController(int controller)
            (controller >= kFirstAssignableControl && controller <= kLastAssignableControl);
 }
 
-// Stores the value as the one last sent and answers whether it has to go out: it changed, or
-// the row obeys a forced resend.
-template <typename Value>
-bool takeChange(Value& last, Value value, bool force)
-{
-    if (value == last && !force)
-        return false;
-    last = value;
-    return true;
-}
-
-const char* nameOf(const juce::AudioProcessorParameterWithID* parameter)
-{
-    return parameter->name.toRawUTF8();
-}
-
 cLog& log()
 {
     return *cLog::getInstance();
 }
-
 } // namespace
 
 AudioPluginAudioProcessor::AudioPluginAudioProcessor()
@@ -132,7 +73,6 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     aiAssistant.addChangeListener(this);
     log().enableLevel(cLog::kPlain, true);
 
-    resetParameterCache();
     for (int velocity = 0; velocity < kKeyCount; ++velocity)
         velocityMap[static_cast<std::size_t>(velocity)] = static_cast<std::uint8_t>(velocity);
 
@@ -143,7 +83,6 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     settings.load();
     appliedReceiveChannel = settings.getMidiChannel();
     selectedToneIndex = 0;
-    lastSentToneIndex = kNeverSent;
 
     soundInfo.load(cPluginPath().getPath(cPluginPath::kSound).getChildFile(kSoundListName));
 
@@ -201,27 +140,16 @@ Parameter* AudioPluginAudioProcessor::findParameter(const juce::String& id) cons
 
 void AudioPluginAudioProcessor::lookUpParameters()
 {
+    parameterSync.prepare(parameters);
     for (int i = 0; i < kControlCount; ++i)
         controlParams[static_cast<std::size_t>(i)] = findParameter<juce::AudioParameterInt>(kControlIds[i]);
-    masterVolumeParam = findParameter<juce::AudioParameterFloat>("masterVolume");
     masterPanParam = findParameter<juce::AudioParameterInt>("masterPan");
     modulationParam = findParameter<juce::AudioParameterInt>("modulation");
-    masterTuneParam = findParameter<juce::AudioParameterFloat>("masterTune");
-    masterCoarseParam = findParameter<juce::AudioParameterInt>("masterCoarse");
-    masterFineParam = findParameter<juce::AudioParameterInt>("masterFine");
     for (int i = 0; i < kReverbValueCount; ++i)
         reverbParams[static_cast<std::size_t>(i)] = findParameter<juce::AudioParameterInt>(kReverbIds[i]);
-    reverbEnableParam = findParameter<juce::AudioParameterBool>("revEnable");
     reverbSendParam = findParameter<juce::AudioParameterInt>("revSend");
     for (int slot = 0; slot < kEfxSlotCount; ++slot)
-    {
         efxTypeParams[static_cast<std::size_t>(slot)] = findParameter<juce::AudioParameterInt>(kEfxTypeIds[slot]);
-        efxOnParams[static_cast<std::size_t>(slot)] = findParameter<juce::AudioParameterBool>(kEfxOnIds[slot]);
-        for (int type = 0; type < kEfxTypeCount; ++type)
-            for (int index = 0; index < kEfxParamCount; ++index)
-                efxParams[slot][type][index] = dynamic_cast<juce::AudioParameterInt*>(
-                    parameters.getParameter(ParameterLayout::getEfxParameterId(slot, type, index)));
-    }
     temperamentPresetParam = findParameter<juce::AudioParameterInt>("temperamentPreset");
     temperamentRootParam = findParameter<juce::AudioParameterInt>("temperamentRoot");
     for (int key = 0; key < kKeyCount; ++key)
@@ -230,7 +158,6 @@ void AudioPluginAudioProcessor::lookUpParameters()
     velcompPresetParam = findParameter<juce::AudioParameterInt>("velcompPreset");
     for (int i = 0; i < kVelocityPointCount; ++i)
         velocityPointParams[static_cast<std::size_t>(i)] = findParameter<juce::AudioParameterInt>(kVelocityPointIds[i]);
-    exprAssignParam = findParameter<juce::AudioParameterInt>("exprAssign");
     soundIdParam = findParameter<juce::AudioParameterInt>("soundId");
 
     for (const char* id : kListenedParameterIds)
@@ -392,25 +319,6 @@ void AudioPluginAudioProcessor::handOverFonts()
     synth->attachChannels();
     forceResend = true;
     programChangedPending = true;
-}
-
-void AudioPluginAudioProcessor::resetParameterCache()
-{
-    lastControlValues.fill(0);
-    lastMasterVolume = 0.0f;
-    lastMasterPan = 0;
-    lastModulation = 0;
-    lastMasterTune = 0.0f;
-    lastMasterCoarse = 0;
-    lastMasterFine = 0;
-    lastReverbValues.fill(0);
-    lastReverbEnable = false;
-    lastReverbSend = 0;
-    lastEfxTypes.fill(0);
-    lastEfxOn.fill(false);
-    std::fill(&lastEfxParamValues[0][0][0],
-              &lastEfxParamValues[0][0][0] + kEfxSlotCount * kEfxTypeCount * kEfxParamCount, kNeverSent);
-    lastTemperamentKeyValues.fill(0);
 }
 
 //==============================================================================
@@ -594,7 +502,7 @@ void AudioPluginAudioProcessor::sendMidiMessageToSynth(const juce::MidiMessage& 
         const int controller = message.getControllerNumber();
         const int value = message.getControllerValue();
         log().print(cLog::kInfo, "controller: number %d, value %d, channel %d", controller, value, engineChannel);
-        if (controller == kExpression && lastExprAssign == 1)
+        if (controller == kExpression && parameterSync.getExpressionAssign() == 1)
         {
             // The expression pedal drives the effects' manual parameters instead.
             deliverEvent(cMidiEventControlChange(engineChannel, kEffectManual, value));
@@ -653,7 +561,7 @@ void AudioPluginAudioProcessor::syncParametersToSynth()
     if (!prepared.load() || restoringState.load())
         return;
     if (cacheResetPending.exchange(false))
-        resetParameterCache();
+        parameterSync.resetEngineCache();
 
     const int receiveChannel = settings.getMidiChannel();
     if (receiveChannel != appliedReceiveChannel.load())
@@ -666,160 +574,7 @@ void AudioPluginAudioProcessor::syncParametersToSynth()
         appliedReceiveChannel = receiveChannel;
     }
 
-    const bool force = forceResend.exchange(false);
-
-    const int tone = selectedToneIndex.load();
-    if (takeChange(lastSentToneIndex, tone, force))
-        sendTone(tone);
-
-    const int exprAssign = exprAssignParam->get();
-    if (takeChange(lastExprAssign, exprAssign, false) && exprAssign == 1)
-        sendControlChange(kExpression, 127);
-
-    for (int i = 0; i < kControlCount; ++i)
-    {
-        const juce::AudioParameterInt* parameter = controlParams[static_cast<std::size_t>(i)];
-        const int value = parameter->get();
-        if (takeChange(lastControlValues[static_cast<std::size_t>(i)], value, force))
-        {
-            log().print(cLog::kInfo, "q8m parameter %s changed: number %d, value %d", nameOf(parameter), i, value);
-            sendControlChange(kFirstAssignableControl + i, value + kMidiCentre);
-        }
-    }
-
-    const float volume = masterVolumeParam->get();
-    if (takeChange(lastMasterVolume, volume, force) && synth != nullptr)
-        deliverMasterVolume(volumeToGain(volume));
-
-    const int pan = masterPanParam->get();
-    if (takeChange(lastMasterPan, pan, force))
-        sendControlChange(kPan, pan + kMidiCentre);
-
-    const int modulation = modulationParam->get();
-    if (takeChange(lastModulation, modulation, force))
-        sendControlChange(kModulation, modulation);
-
-    const float tune = masterTuneParam->get();
-    if (takeChange(lastMasterTune, tune, force))
-        sendSystemSysex(kSysMasterTuning, masterTuneToUnits(tune));
-
-    const int coarse = masterCoarseParam->get();
-    if (takeChange(lastMasterCoarse, coarse, force))
-        sendRpn(kRpnCoarseTuning, (coarse + kMidiCentre) & 0x7F, 0, false);
-
-    const int fine = masterFineParam->get();
-    if (takeChange(lastMasterFine, fine, force))
-    {
-        const int x = fineTuneToFourteenBits(fine);
-        sendRpn(kRpnFineTuning, (x >> 7) & 0x7F, x & 0x7F, true);
-    }
-
-    for (int i = 0; i < kReverbValueCount; ++i)
-    {
-        const juce::AudioParameterInt* parameter = reverbParams[static_cast<std::size_t>(i)];
-        const int value = parameter->get();
-        if (takeChange(lastReverbValues[static_cast<std::size_t>(i)], value, force))
-        {
-            log().print(cLog::kInfo, "reverb parameter %s changed: number %d, value %d", nameOf(parameter), i, value);
-            sendSystemSysex(kSysFirstReverbValue + i, value);
-        }
-    }
-
-    const bool reverbOn = reverbEnableParam->get();
-    if (takeChange(lastReverbEnable, reverbOn, force))
-        sendSystemSysex(kSysReverbSwitch, reverbOn ? 1 : 0);
-
-    const int send = reverbSendParam->get();
-    if (takeChange(lastReverbSend, send, force))
-        sendControlChange(kReverbSend, send);
-
-    syncEffects(force);
-    syncTemperament();
-    syncVelocityCurve();
-}
-
-void AudioPluginAudioProcessor::syncEffects(bool force)
-{
-    for (int slot = 0; slot < kEfxSlotCount; ++slot)
-    {
-        const juce::AudioParameterBool* parameter = efxOnParams[static_cast<std::size_t>(slot)];
-        const bool on = parameter->get();
-        if (takeChange(lastEfxOn[static_cast<std::size_t>(slot)], on, force))
-        {
-            log().print(cLog::kInfo, "efx switch %s changed: value %d", nameOf(parameter), on ? 1 : 0);
-            sendEfxSysex(slot * kEfxSlotIdStride + kEfxSwitchId, on ? 1 : 0);
-        }
-    }
-
-    for (int slot = 0; slot < kEfxSlotCount; ++slot)
-    {
-        const juce::AudioParameterInt* parameter = efxTypeParams[static_cast<std::size_t>(slot)];
-        const int type = parameter->get();
-        if (takeChange(lastEfxTypes[static_cast<std::size_t>(slot)], type, force))
-        {
-            log().print(cLog::kInfo, "efx type %s changed: value %d", nameOf(parameter), type);
-            sendEfxSysex(slot * kEfxSlotIdStride + kEfxTypeId, type);
-        }
-    }
-
-    // The parameters of each slot's current type, against that type's own cache entries.
-    for (int slot = 0; slot < kEfxSlotCount; ++slot)
-    {
-        const int type = std::clamp(efxTypeParams[static_cast<std::size_t>(slot)]->get(), 0, kEfxTypeCount - 1);
-        const std::uint32_t resend = efxParamResend[slot][type].exchange(0);
-        for (int index = 0; index < kEfxParamCount; ++index)
-        {
-            const juce::AudioParameterInt* parameter = efxParams[slot][type][index];
-            if (parameter == nullptr)
-                continue;
-            const int value = parameter->get();
-            if (takeChange(lastEfxParamValues[slot][type][index], value, force || ((resend >> index) & 1u) != 0))
-            {
-                log().print(cLog::kInfo, "efx prm %s changed: value %d", nameOf(parameter), value);
-                sendEfxSysex(slot * kEfxSlotIdStride + kEfxFirstParamId + index, value);
-            }
-        }
-    }
-}
-
-void AudioPluginAudioProcessor::syncTemperament()
-{
-    // Changes only: a forced resend leaves keys alone that already have their tuning.
-    for (int key = 0; key < kKeyCount; ++key)
-    {
-        const juce::AudioParameterInt* parameter = temperamentKeyParams[static_cast<std::size_t>(key)];
-        if (parameter == nullptr)
-            continue;
-        const int value = parameter->get();
-        if (takeChange(lastTemperamentKeyValues[static_cast<std::size_t>(key)], value, false))
-        {
-            log().print(cLog::kInfo, "[%3d]%-16s changed: value %d", key, nameOf(parameter), value);
-            sendSystemSysex(kSysFirstKeyTuning + key, value);
-        }
-    }
-}
-
-void AudioPluginAudioProcessor::syncVelocityCurve()
-{
-    bool changed = false;
-    for (int i = 0; i < kVelocityPointCount; ++i)
-    {
-        const juce::AudioParameterInt* parameter = velocityPointParams[static_cast<std::size_t>(i)];
-        const int value = parameter->get();
-        if (takeChange(lastVelocityPoints[static_cast<std::size_t>(i)], value, false))
-        {
-            changed = true;
-            log().print(cLog::kInfo, "Changed Section %-28s: value %d", nameOf(parameter), value);
-        }
-    }
-    if (!changed)
-        return;
-
-    cVelocityCompander::Points points {};
-    for (int i = 0; i < kVelocityPointCount; ++i)
-        points[static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(lastVelocityPoints[static_cast<std::size_t>(i)] & 0xFF);
-    velocityMap = cVelocityCompander().makeVelocityMap(points);
+    parameterSync.sync(*this, forceResend.exchange(false));
 }
 
 void AudioPluginAudioProcessor::sendControlChange(int controller, int value)
@@ -855,6 +610,17 @@ void AudioPluginAudioProcessor::sendEfxSysex(int id, int value)
     cSysexData data;
     cEfxSysex().build(data, engineChannel, id, value);
     deliverEvent(cMidiEventSysex(data.getBytes(), data.getCount()));
+}
+
+void AudioPluginAudioProcessor::sendMasterVolume(float gain)
+{
+    if (synth != nullptr)
+        deliverMasterVolume(gain);
+}
+
+void AudioPluginAudioProcessor::setVelocityPoints(const cVelocityCompander::Points& points)
+{
+    velocityMap = cVelocityCompander().makeVelocityMap(points);
 }
 
 void AudioPluginAudioProcessor::sendTone(int toneIndex)

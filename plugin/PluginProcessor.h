@@ -2,6 +2,7 @@
 
 #include "GlobalMessages.h"
 #include "ParameterLayout.h"
+#include "ParameterSync.h"
 #include "PresetDatabase.h"
 #include "SoundSelection.h"
 #include "SoundfontLoadingThread.h"
@@ -38,6 +39,7 @@ class AudioPluginAudioProcessor
     , private juce::AudioProcessorValueTreeState::Listener
     , public SoundfontLoadingOwner
     , public juce::ChangeListener
+    , private ParameterSyncTarget
 {
 public:
     static constexpr const char* kName = "Q8M Electric Piano";
@@ -51,7 +53,7 @@ public:
     // The engine renders blocks of this many stereo frames.
     static constexpr int kEngineBlockSize = 64;
     // Cache value of an effect parameter that has never been sent.
-    static constexpr int kNeverSent = -1000;
+    static constexpr int kNeverSent = ParameterSync::kNeverSent;
     // Milliseconds between two drains of what the audio thread left for the message thread.
     static constexpr int kMessageThreadPollMs = 20;
 
@@ -196,7 +198,6 @@ private:
     void initSynthEngine(double sampleRate);
     void tearDownSynthEngine();
     void handOverFonts();
-    void resetParameterCache();
 
     // processBlock's steps.
     void exchangeKeyboardEvents(const juce::MidiBuffer& midi, int numFrames);
@@ -204,15 +205,16 @@ private:
     void renderBetweenEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
 
     void syncParametersToSynth();
-    void syncEffects(bool force);
-    void syncTemperament();
-    void syncVelocityCurve();
 
-    void sendControlChange(int controller, int value);
-    void sendSystemSysex(int id, int value);
-    void sendEfxSysex(int id, int value);
-    void sendTone(int toneIndex);
-    void sendRpn(int number, int msb, int lsb, bool withLsb);
+    // ParameterSyncTarget: what the synchronisation sends, audio thread.
+    int getSelectedTone() const override { return selectedToneIndex.load(); }
+    void sendControlChange(int controller, int value) override;
+    void sendSystemSysex(int id, int value) override;
+    void sendEfxSysex(int id, int value) override;
+    void sendTone(int toneIndex) override;
+    void sendRpn(int number, int msb, int lsb, bool withLsb) override;
+    void sendMasterVolume(float gain) override;
+    void setVelocityPoints(const cVelocityCompander::Points& points) override;
 
     void postControllerToMessageThread(const juce::MidiMessage& message);
     void applyControllerFeedback(int controller, int value);
@@ -228,45 +230,22 @@ private:
     void announceProgramChange(int index, bool notifyHost);
     void queueKeyboardEvent(const juce::MidiMessage& message);
 
-    // Synchronisation cache (audio thread only) and the parameters it follows.
+    // The synchronisation: bindings, caches (audio thread only) and resend requests.
+    ParameterSync parameterSync;
+    // The parameters that the controller feedback and the meta parameters rewrite.
     std::array<juce::AudioParameterInt*, kControlCount> controlParams {};
-    std::array<int, kControlCount> lastControlValues {};
-    juce::AudioParameterFloat* masterVolumeParam = nullptr;
-    float lastMasterVolume = 0.0f;
     juce::AudioParameterInt* masterPanParam = nullptr;
-    int lastMasterPan = 0;
     juce::AudioParameterInt* modulationParam = nullptr;
-    int lastModulation = 0;
-    juce::AudioParameterFloat* masterTuneParam = nullptr;
-    float lastMasterTune = 0.0f;
-    juce::AudioParameterInt* masterCoarseParam = nullptr;
-    int lastMasterCoarse = 0;
-    juce::AudioParameterInt* masterFineParam = nullptr;
-    int lastMasterFine = 0;
     std::array<juce::AudioParameterInt*, kReverbValueCount> reverbParams {};
-    std::array<int, kReverbValueCount> lastReverbValues {};
-    juce::AudioParameterBool* reverbEnableParam = nullptr;
-    bool lastReverbEnable = false;
     juce::AudioParameterInt* reverbSendParam = nullptr;
-    int lastReverbSend = 0;
     std::array<juce::AudioParameterInt*, kEfxSlotCount> efxTypeParams {};
-    std::array<int, kEfxSlotCount> lastEfxTypes {};
-    std::array<juce::AudioParameterBool*, kEfxSlotCount> efxOnParams {};
-    std::array<bool, kEfxSlotCount> lastEfxOn {};
-    juce::AudioParameterInt* efxParams[kEfxSlotCount][kEfxTypeCount][kEfxParamCount] = {};
-    int lastEfxParamValues[kEfxSlotCount][kEfxTypeCount][kEfxParamCount] = {};
     juce::AudioParameterInt* temperamentPresetParam = nullptr;
     juce::AudioParameterInt* temperamentRootParam = nullptr;
     std::array<juce::AudioParameterInt*, kKeyCount> temperamentKeyParams {};
-    std::array<int, kKeyCount> lastTemperamentKeyValues {};
     juce::AudioParameterInt* velcompPresetParam = nullptr;
     std::array<juce::AudioParameterInt*, kVelocityPointCount> velocityPointParams {};
-    std::array<int, kVelocityPointCount> lastVelocityPoints {};
     cVelocityCompander::VelocityMap velocityMap {};
-    juce::AudioParameterInt* exprAssignParam = nullptr;
-    int lastExprAssign = 0;
     std::atomic<int> selectedToneIndex { 0 };
-    int lastSentToneIndex = kNeverSent;
     juce::AudioParameterInt* soundIdParam = nullptr;
     std::atomic<bool> forceResend { true };
     std::atomic<bool> prepared { false };
@@ -340,10 +319,6 @@ private:
         kVelocityCurveWork = 1u << 5
     };
     std::atomic<std::uint32_t> pendingListenerWork { 0 };
-    // Effect parameters the next block sends even when unchanged: per [slot][type] one bit
-    // per parameter index. Set on the message thread, taken by the synchronisation.
-    std::atomic<std::uint16_t> efxParamResend[kEfxSlotCount][kEfxTypeCount] = {};
-    static_assert(kEfxParamCount <= 16, "one bit per effect parameter");
     // Message thread only: host notes are being shown on the on-screen keys.
     bool showingHostNotes = false;
 

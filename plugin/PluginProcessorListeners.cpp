@@ -98,10 +98,10 @@ void AudioPluginAudioProcessor::applyEfxTypeDefaults(int slot)
 
 void AudioPluginAudioProcessor::setEfxParameterForResend(int slot, int type, int index, int value)
 {
-    if (juce::AudioParameterInt* parameter = efxParams[slot][type][index])
+    if (juce::AudioParameterInt* parameter = parameterSync.getEfxParameter(slot, type, index))
         *parameter = value;
     // The engine gets the value at the next block even when it is the one last sent.
-    efxParamResend[slot][type].fetch_or(static_cast<std::uint16_t>(1u << index));
+    parameterSync.requestEfxResend(slot, type, index);
 }
 
 void AudioPluginAudioProcessor::applyTemperament()

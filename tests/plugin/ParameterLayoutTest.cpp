@@ -1,3 +1,4 @@
+#include "ParameterTreeProcessor.h"
 #include "PluginTestSupport.h"
 
 #include "plugin/ParameterDisplayText.h"
@@ -10,34 +11,6 @@
 
 namespace
 {
-// Just enough processor to hold the parameter tree.
-class LayoutProcessor : public juce::AudioProcessor
-{
-public:
-    LayoutProcessor()
-        : parameters(*this, nullptr, ParameterLayout::kStateType, ParameterLayout::createParameterLayout())
-    {}
-
-    const juce::String getName() const override { return "Layout"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters;
-};
-
 enum class Kind
 {
     Int,
@@ -128,7 +101,7 @@ protected:
 
     juce::String idAt(int index) { return at(index).getParameterID(); }
 
-    LayoutProcessor processor;
+    q8m_test::ParameterTreeProcessor processor;
 };
 } // namespace
 
