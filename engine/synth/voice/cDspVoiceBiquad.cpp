@@ -5,18 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-// Transposed direct form II.
-inline float filterSample(const cDspVoiceBiquad::Coefficients& k, float x, float& z1, float& z2)
-{
-    const float y = k.b0 * x + z1;
-    z1 = k.b1 * x + z2 - k.a1 * y;
-    z2 = k.b2 * x - k.a2 * y;
-    return y;
-}
-} // namespace
-
 cDspVoiceBiquad::cDspVoiceBiquad()
 {
     initDspTables();
@@ -38,33 +26,10 @@ void cDspVoiceBiquad::setCoefficients(int type, float frequency, float q, float 
 
 void cDspVoiceBiquad::processBlock(float* samples, int n)
 {
-    // Coefficients and state in locals, so the stores to samples cannot alias them.
-    Coefficients k = m_current;
-    float z1 = m_z1;
-    float z2 = m_z2;
-    int i = 0;
-    for (; i < n && m_rampCounter > 0; ++i)
-    {
-        if (--m_rampCounter == 0)
-        {
-            // The last step lands on the targets exactly, free of accumulated rounding.
-            k = m_target;
-        }
-        else
-        {
-            k.b0 += m_increment.b0;
-            k.b1 += m_increment.b1;
-            k.b2 += m_increment.b2;
-            k.a1 += m_increment.a1;
-            k.a2 += m_increment.a2;
-        }
-        samples[i] = filterSample(k, samples[i], z1, z2);
-    }
-    for (; i < n; ++i)
-        samples[i] = filterSample(k, samples[i], z1, z2);
-    m_current = k;
-    m_z1 = z1;
-    m_z2 = z2;
+    cRun run(*this);
+    for (int i = 0; i < n; ++i)
+        samples[i] = run.process(samples[i]);
+    run.commit();
 }
 
 void cDspVoiceBiquad::jumpToTargets()

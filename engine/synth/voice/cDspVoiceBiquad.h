@@ -38,6 +38,59 @@ public:
     // Q of the low-pass whose resonance peak is about resonanceDb (negative acts as 0 dB).
     static float resonanceToQ(float resonanceDb);
 
+    // The filter's coefficients and state held in locals for a run of samples, so that a
+    // caller's loop can filter each sample as it makes it; commit() stores them back.
+    class cRun
+    {
+    public:
+        explicit cRun(cDspVoiceBiquad& filter)
+            : m_filter(filter), m_k(filter.m_current), m_z1(filter.m_z1), m_z2(filter.m_z2),
+              m_ramp(filter.m_rampCounter)
+        {}
+
+        float process(float x)
+        {
+            if (m_ramp > 0)
+                glide();
+            // Transposed direct form II.
+            const float y = m_k.b0 * x + m_z1;
+            m_z1 = m_k.b1 * x + m_z2 - m_k.a1 * y;
+            m_z2 = m_k.b2 * x - m_k.a2 * y;
+            return y;
+        }
+
+        void commit()
+        {
+            m_filter.m_current = m_k;
+            m_filter.m_z1 = m_z1;
+            m_filter.m_z2 = m_z2;
+            m_filter.m_rampCounter = m_ramp;
+        }
+
+    private:
+        void glide()
+        {
+            if (--m_ramp == 0)
+            {
+                // The last step lands on the targets exactly, free of accumulated rounding.
+                m_k = m_filter.m_target;
+                return;
+            }
+            const Coefficients& step = m_filter.m_increment;
+            m_k.b0 += step.b0;
+            m_k.b1 += step.b1;
+            m_k.b2 += step.b2;
+            m_k.a1 += step.a1;
+            m_k.a2 += step.a2;
+        }
+
+        cDspVoiceBiquad& m_filter;
+        Coefficients m_k;
+        float m_z1;
+        float m_z2;
+        int m_ramp;
+    };
+
     // In place: n samples through the filter, the coefficients gliding while a ramp runs.
     void processBlock(float* samples, int n);
 

@@ -84,14 +84,44 @@ int truncatedWithin(float value, int range)
     return static_cast<int>(value);
 }
 
-// Sum as a tree, so the additions do not wait on each other one by one.
+// Sum folded in halves (t[k] + t[k + N/2], then again), the order in which a vector unit
+// adds its lanes, so the compiler can keep the taps in vector registers.
 template <int N>
-float pairwiseSum(const float* terms)
+inline float laneSum(float* terms)
 {
     if constexpr (N == 1)
         return terms[0];
     else
-        return pairwiseSum<N / 2>(terms) + pairwiseSum<N - N / 2>(terms + N / 2);
+    {
+        for (int k = 0; k < N / 2; ++k)
+            terms[k] += terms[k + N / 2];
+        return laneSum<N / 2>(terms);
+    }
+}
+
+// The weighted sum of N taps of float points.
+template <int N>
+inline float dotTaps(const float* weights, const float* points)
+{
+    float terms[N];
+    for (int k = 0; k < N; ++k)
+        terms[k] = weights[k] * points[k];
+    return laneSum<N>(terms);
+}
+
+// line[i] += samples[i] × (start + step × i); a whole block has a fixed count, which the
+// compiler turns into vector operations.
+void addRamped(float* line, const float* samples, float start, float step, int frames)
+{
+    for (int i = 0; i < frames; ++i)
+        line[i] += samples[i] * (start + step * static_cast<float>(i));
+}
+
+template <int Frames>
+void addRamped(float* line, const float* samples, float start, float step)
+{
+    for (int i = 0; i < Frames; ++i)
+        line[i] += samples[i] * (start + step * static_cast<float>(i));
 }
 
 struct cSincReader
@@ -189,6 +219,7 @@ void cDspVoiceWg::start()
         m_levelTracking = true;
     }
 
+    fillLoopWindow();
     m_startDelayCounter = m_startDelay;
     std::fill(std::begin(m_history), std::end(m_history), m_h0);
     m_lastCutoff = -1000.0f;
@@ -246,16 +277,19 @@ void cDspVoiceWg::setBoundaryToEnd()
 std::int64_t cDspVoiceWg::wrap(std::int64_t point)
 {
     // A modulo, not one subtraction: a short loop at a high increment wraps many times a frame.
-    const std::int64_t wrapped = loopPoint(point - m_playLoopStart);
-    if (!m_firstWrapDone)
-    {
-        // From now on the points before the loop start continue from the loop end.
-        m_firstWrapDone = true;
-        m_h0 = m_playLoopStart;
-        for (int k = 0; k < kHistoryPoints; ++k)
-            m_history[k] = loopPoint(-(k + 1));
-    }
-    return wrapped;
+    noteFirstWrap();
+    return loopPoint(point - m_playLoopStart);
+}
+
+void cDspVoiceWg::noteFirstWrap()
+{
+    if (m_firstWrapDone)
+        return;
+    // From now on the points before the loop start continue from the loop end.
+    m_firstWrapDone = true;
+    m_h0 = m_playLoopStart;
+    for (int k = 0; k < kHistoryPoints; ++k)
+        m_history[k] = loopPoint(-(k + 1));
 }
 
 std::int64_t cDspVoiceWg::mapPoint(std::int64_t point) const
@@ -274,59 +308,195 @@ float cDspVoiceWg::readPoint(std::int64_t point) const
     return static_cast<float>(extension != nullptr ? word * 256 + extension[point] : word * 256);
 }
 
-template <class Reader>
-float cDspVoiceWg::interpolate(std::int64_t point, const float* weights) const
+void cDspVoiceWg::fillLoopWindow()
 {
-    const std::int64_t first = point - Reader::kBefore;
-    float terms[Reader::kTaps];
-    if (first < m_h0 || first + Reader::kTaps - 1 > m_lastPoint)
-    {
-        // Near the start offset, a wrap or the end: neighbours come from the history or the tail.
-        for (int k = 0; k < Reader::kTaps; ++k)
-            terms[k] = weights[k] * readPoint(mapPoint(first + k));
-        return pairwiseSum<Reader::kTaps>(terms);
-    }
+    m_windowCount = 0;
+    m_windowPeriods = 0;
+    if (!m_canLoop)
+        return;
+    // A short loop as many times as fit, from 3 points before its start (the most any reader
+    // reaches back) to 4 after; of a long one the seam, 8 points either side of its end.
+    constexpr int kReach = 3;
+    constexpr int kSpare = 2 * kReach + 1;
+    const std::int64_t periods = (kLoopWindowPoints - kSpare) / m_playLoopLength;
+    m_windowPeriods = static_cast<int>(periods);
+    m_windowBase = periods > 0 ? m_playLoopStart - kReach : m_playLoopStart + m_playLoopLength - kSeamPoints / 2;
+    m_windowCount = periods > 0 ? static_cast<int>(periods * m_playLoopLength) + kSpare : kSeamPoints;
+    for (int j = 0; j < m_windowCount; ++j)
+        m_loopWindow[j] = readPoint(loopPoint(m_windowBase + j - m_playLoopStart));
+}
 
+template <class Reader>
+int cDspVoiceWg::windowIndex(std::int64_t first) const
+{
+    // Before the first wrap the points below the loop start (or the start offset) are not
+    // the loop's continuation.
+    if (!m_looping || (!m_firstWrapDone && (first < m_playLoopStart || first < m_h0)))
+        return -1;
+    std::int64_t index = first - m_windowBase;
+    if (index < 0)
+        index += m_playLoopLength; // just after the wrap: the seam seen from the loop start
+    return index >= 0 && index + Reader::kTaps <= m_windowCount ? static_cast<int>(index) : -1;
+}
+
+template <class Reader>
+float cDspVoiceWg::interpolateMapped(std::int64_t first, const float* weights) const
+{
+    // Near the start offset or the end: neighbours come from the history or the tail.
+    float points[Reader::kTaps];
+    for (int k = 0; k < Reader::kTaps; ++k)
+        points[k] = readPoint(mapPoint(first + k));
+    return dotTaps<Reader::kTaps>(weights, points);
+}
+
+template <class Reader>
+float cDspVoiceWg::interpolateDirect(std::int64_t first, const float* weights) const
+{
+    float points[Reader::kTaps];
     const std::int16_t* words = m_sample.getWords() + first;
     const std::uint8_t* extension = m_sample.getExtension();
     if (extension != nullptr)
     {
         extension += first;
         for (int k = 0; k < Reader::kTaps; ++k)
-            terms[k] = weights[k] * static_cast<float>(words[k] * 256 + extension[k]);
-        return pairwiseSum<Reader::kTaps>(terms);
+            points[k] = static_cast<float>(words[k] * 256 + extension[k]);
+        return dotTaps<Reader::kTaps>(weights, points);
     }
     // Scaling by 256 after the sum is exact, so this equals the sum of the scaled points.
     for (int k = 0; k < Reader::kTaps; ++k)
-        terms[k] = weights[k] * static_cast<float>(words[k]);
-    return pairwiseSum<Reader::kTaps>(terms) * 256.0f;
+        points[k] = static_cast<float>(words[k]);
+    return dotTaps<Reader::kTaps>(weights, points) * 256.0f;
+}
+
+template <class Reader>
+bool cDspVoiceWg::readOneFrame(float& out, cDspVoiceBiquad::cRun& filter)
+{
+    auto point = static_cast<std::int64_t>(m_phase.position >> 32);
+    if (point > m_lastPoint)
+    {
+        if (!m_looping)
+        {
+            m_ended = true;
+            return false;
+        }
+        point = wrap(point);
+        m_phase.position = (static_cast<std::uint64_t>(point) << 32) | (m_phase.position & kFractionMask);
+    }
+    const float* weights = Reader::weights(voiceTables(), static_cast<std::uint32_t>(m_phase.position));
+    const std::int64_t first = point - Reader::kBefore;
+    float value = 0.0f;
+    if (first >= m_h0 && first + Reader::kTaps - 1 <= m_lastPoint)
+        value = interpolateDirect<Reader>(first, weights);
+    else if (const int index = windowIndex<Reader>(first); index >= 0)
+        value = dotTaps<Reader::kTaps>(weights, m_loopWindow + index);
+    else
+        value = interpolateMapped<Reader>(first, weights);
+    out = filter.process(value);
+    m_phase.position += m_phase.increment;
+    return true;
+}
+
+template <class Reader>
+int cDspVoiceWg::directFrames(int most) const
+{
+    // Frames from here whose taps all lie between the start offset (or the loop start after
+    // a wrap) and the last point; the position only moves forward.
+    const std::uint64_t position = m_phase.position;
+    const std::int64_t lowest = m_h0 + Reader::kBefore;
+    const std::int64_t highest = m_lastPoint - (Reader::kTaps - 1 - Reader::kBefore);
+    if (static_cast<std::int64_t>(position >> 32) < lowest || static_cast<std::int64_t>(position >> 32) > highest)
+        return 0;
+    const std::uint64_t limit = static_cast<std::uint64_t>(highest + 1) << 32;
+    const std::uint64_t increment = m_phase.increment;
+    if (increment == 0)
+        return most;
+    return static_cast<int>(std::min<std::uint64_t>(most, (limit - position + increment - 1) / increment));
+}
+
+template <class Reader>
+int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter)
+{
+    const cVoiceTables& tables = voiceTables();
+    std::uint64_t position = m_phase.position;
+    const std::uint64_t increment = m_phase.increment;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto first = static_cast<std::int64_t>(position >> 32) - Reader::kBefore;
+        const float* weights = Reader::weights(tables, static_cast<std::uint32_t>(position));
+        out[i] = filter.process(interpolateDirect<Reader>(first, weights));
+        position += increment;
+    }
+    m_phase.position = position;
+    return count;
+}
+
+template <class Reader>
+bool cDspVoiceWg::canReadLoopWindow() const
+{
+    if (!m_looping || m_windowPeriods == 0)
+        return false;
+    const auto first = static_cast<std::int64_t>(m_phase.position >> 32) - Reader::kBefore;
+    return m_firstWrapDone || (first >= m_playLoopStart && first >= m_h0);
+}
+
+template <class Reader>
+int cDspVoiceWg::readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& filter)
+{
+    // The window repeats the loop m_windowPeriods times, so the reader runs through it and
+    // steps back by whole loops only at its end. Back in the sample's points at the end.
+    const cVoiceTables& tables = voiceTables();
+    const std::int64_t loopStart = m_playLoopStart;
+    const std::int64_t loopLength = m_playLoopLength;
+    const std::int64_t windowEnd = loopStart + loopLength * m_windowPeriods;
+    const float* window = m_loopWindow;
+    const std::int64_t windowOffset = m_windowBase + Reader::kBefore;
+    std::uint64_t position = m_phase.position;
+    const std::uint64_t increment = m_phase.increment;
+    bool wrapped = false;
+    for (int i = 0; i < count; ++i)
+    {
+        auto point = static_cast<std::int64_t>(position >> 32);
+        if (point >= windowEnd)
+        {
+            point = loopStart + (point - loopStart) % loopLength;
+            position = (static_cast<std::uint64_t>(point) << 32) | (position & kFractionMask);
+            wrapped = true;
+        }
+        const float* weights = Reader::weights(tables, static_cast<std::uint32_t>(position));
+        out[i] = filter.process(dotTaps<Reader::kTaps>(weights, window + (point - windowOffset)));
+        position += increment;
+    }
+    m_phase.position = position;
+    if (const auto point = static_cast<std::int64_t>(position >> 32); point > m_lastPoint)
+        m_phase.position = (static_cast<std::uint64_t>(wrap(point)) << 32) | (position & kFractionMask);
+    else if (wrapped)
+        noteFirstWrap();
+    return count;
 }
 
 template <class Reader>
 int cDspVoiceWg::readPoints(float* out)
 {
-    const cVoiceTables& tables = voiceTables();
-    std::uint64_t position = m_phase.position;
-    const std::uint64_t increment = m_phase.increment;
+    // Filtered as each point is made: the filter's chain of dependent steps then overlaps
+    // the independent work of interpolating the next points. Runs of frames that need no
+    // mapping take the fast loops; single frames at a boundary the general one.
+    cDspVoiceBiquad::cRun filter(m_filter);
     int frames = 0;
-    for (; frames < kDspBlockSize; ++frames)
+    while (frames < kDspBlockSize)
     {
-        auto point = static_cast<std::int64_t>(position >> 32);
-        if (point > m_lastPoint)
+        if (canReadLoopWindow<Reader>())
         {
-            if (!m_looping)
-            {
-                m_ended = true;
-                break;
-            }
-            point = wrap(point);
-            position = (static_cast<std::uint64_t>(point) << 32) | (position & kFractionMask);
+            frames += readLoopWindow<Reader>(out + frames, kDspBlockSize - frames, filter);
+            break;
         }
-        const auto fraction = static_cast<std::uint32_t>(position & kFractionMask);
-        out[frames] = interpolate<Reader>(point, Reader::weights(tables, fraction));
-        position += increment;
+        frames += readDirect<Reader>(out + frames, directFrames<Reader>(kDspBlockSize - frames), filter);
+        if (frames < kDspBlockSize && !readOneFrame<Reader>(out[frames++], filter))
+        {
+            --frames;
+            break;
+        }
     }
-    m_phase.position = position;
+    filter.commit();
     return frames;
 }
 
@@ -370,7 +540,6 @@ void cDspVoiceWg::render(float* const* lines)
 
     float samples[kDspBlockSize];
     const int frames = readPoints<Reader>(samples);
-    m_filter.processBlock(samples, frames);
     // Signed: the largest positive swing.
     float peak = 0.0f;
     for (int i = 0; i < frames; ++i)
@@ -381,9 +550,10 @@ void cDspVoiceWg::render(float* const* lines)
         // A linear ramp from the last block's end gain to this block's: start + i × step at frame i.
         const float start = m_linePrevious[k];
         const float step = (blockGain * m_lineTarget[k] - start) / static_cast<float>(kDspBlockSize);
-        float* const line = lines[k];
-        for (int i = 0; i < frames; ++i)
-            line[i] += samples[i] * (start + step * static_cast<float>(i));
+        if (frames == kDspBlockSize)
+            addRamped<kDspBlockSize>(lines[k], samples, start, step);
+        else
+            addRamped(lines[k], samples, start, step, frames);
         m_linePrevious[k] = start + step * static_cast<float>(frames);
     }
     updateLevel(peak, envelopeGain);

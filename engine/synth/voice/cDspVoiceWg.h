@@ -136,6 +136,10 @@ private:
     static constexpr int kLines = 3;
     static constexpr int kHistoryPoints = 3;
     static constexpr int kTailPoints = 4;
+    // Loops up to this many points (less the taps) are kept whole in the loop window;
+    // of longer ones it keeps the seam.
+    static constexpr int kLoopWindowPoints = 520;
+    static constexpr int kSeamPoints = 16;
 
     template <class Reader, int LineCount>
     void render(float* const* lines);
@@ -152,11 +156,32 @@ private:
     void setBoundaryToEnd();
     // The point back inside the loop (the fraction is the caller's to keep).
     std::int64_t wrap(std::int64_t point);
+    void noteFirstWrap();
     std::int64_t mapPoint(std::int64_t point) const;
     float readPoint(std::int64_t point) const;
+    // The points of the loop's periodic continuation, from m_windowBase on, as floats.
+    void fillLoopWindow();
+    // Where the taps from first on start in the loop window; -1 when they are not all there.
     template <class Reader>
-    float interpolate(std::int64_t point, const float* weights) const;
-    // Up to 64 interpolated points into out, fewer when a sample without loop ends.
+    int windowIndex(std::int64_t first) const;
+    // The taps from first on, read as they are, through the history and tail, or from the window.
+    template <class Reader>
+    float interpolateDirect(std::int64_t first, const float* weights) const;
+    template <class Reader>
+    float interpolateMapped(std::int64_t first, const float* weights) const;
+    // One frame at any position, wrapping or ending as needed; false when the sample ended.
+    template <class Reader>
+    bool readOneFrame(float& out, cDspVoiceBiquad::cRun& filter);
+    // How many of the next frames (at most most) read their taps as they are.
+    template <class Reader>
+    int directFrames(int most) const;
+    template <class Reader>
+    int readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter);
+    template <class Reader>
+    bool canReadLoopWindow() const;
+    template <class Reader>
+    int readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& filter);
+    // Up to 64 interpolated and filtered points into out, fewer when a sample without loop ends.
     template <class Reader>
     int readPoints(float* out);
 
@@ -175,6 +200,11 @@ private:
     std::int64_t m_h0 = 0;
     std::int64_t m_history[kHistoryPoints] = {}; // read for points h0 - 1, h0 - 2, h0 - 3
     std::int64_t m_tail[kTailPoints] = {};       // read for points m_lastPoint + 1 .. + 4
+    // Taps that straddle a loop's seam read the loop window instead of the mapping above.
+    std::int64_t m_windowBase = 0;
+    int m_windowCount = 0;
+    int m_windowPeriods = 0; // whole loops in the window; 0: it holds the seam
+    float m_loopWindow[kLoopWindowPoints] = {};
 
     float m_linePrevious[kLines] = {};
     float m_lineTarget[kLines] = { 1.0f, 1.0f, 1.0f };
