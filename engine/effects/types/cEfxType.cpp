@@ -6,6 +6,7 @@
 #include "cEfxReverb.h"
 #include "cEfxThru.h"
 #include "cEfxTripleTapDelay.h"
+#include "cEfxWah.h"
 
 #include <cstddef>
 
@@ -285,7 +286,7 @@ constexpr cEfxTypeEntry kTypes[cEfxType::kTypeCount] = {
     { make<cEfxThru>, tremoloPrms }, // 12 "TREMOLO"
     { make<cEfxThru>, tremoloPanPrms }, // 13 "TREMOLO-PAN"
     { make<cEfxThru>, overdrivePrms }, // 14 "OVERDRIVE"
-    { make<cEfxThru>, wahPrms }, // 15 "WAH"
+    { make<cEfxWah>, wahPrms }, // 15 "WAH"
     { make<cEfxThru>, cutFilterPrms }, // 16 "CUT FILTER"
     { make<cEfxThru>, compressorPrms }, // 17 "COMPRESSOR"
     { make<cEfxThru>, dualChorusPrms }, // 18 "SERIAL CHORUS"

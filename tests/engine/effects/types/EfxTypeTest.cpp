@@ -183,7 +183,7 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "THRU", // 12
     "THRU", // 13
     "THRU", // 14
-    "THRU", // 15
+    "WAH", // 15
     "THRU", // 16
     "THRU", // 17
     "THRU", // 18
