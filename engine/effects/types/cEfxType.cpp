@@ -1,6 +1,7 @@
 #include "cEfxType.h"
 
 #include "cEfxChorus.h"
+#include "cEfxCutFilter.h"
 #include "cEfxDelay.h"
 #include "cEfxEpTremolo.h"
 #include "cEfxReverb.h"
@@ -287,7 +288,7 @@ constexpr cEfxTypeEntry kTypes[cEfxType::kTypeCount] = {
     { make<cEfxThru>, tremoloPanPrms }, // 13 "TREMOLO-PAN"
     { make<cEfxThru>, overdrivePrms }, // 14 "OVERDRIVE"
     { make<cEfxWah>, wahPrms }, // 15 "WAH"
-    { make<cEfxThru>, cutFilterPrms }, // 16 "CUT FILTER"
+    { make<cEfxCutFilter>, cutFilterPrms }, // 16 "CUT FILTER"
     { make<cEfxThru>, compressorPrms }, // 17 "COMPRESSOR"
     { make<cEfxThru>, dualChorusPrms }, // 18 "SERIAL CHORUS"
     { make<cEfxThru>, dualChorusPrms }, // 19 "STEREO CHORUS" (multi chorus)

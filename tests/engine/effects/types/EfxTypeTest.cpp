@@ -184,7 +184,7 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "THRU", // 13
     "THRU", // 14
     "WAH", // 15
-    "THRU", // 16
+    "CUT FILTER", // 16
     "THRU", // 17
     "THRU", // 18
     "THRU", // 19
