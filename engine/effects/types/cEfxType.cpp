@@ -4,6 +4,7 @@
 #include "cEfxCutFilter.h"
 #include "cEfxDelay.h"
 #include "cEfxEpTremolo.h"
+#include "cEfxEqualizer.h"
 #include "cEfxReverb.h"
 #include "cEfxThru.h"
 #include "cEfxTripleTapDelay.h"
@@ -274,7 +275,7 @@ struct cEfxTypeEntry
 constexpr cEfxTypeEntry kTypes[cEfxType::kTypeCount] = {
     { make<cEfxThru>, noPrms }, // 0 "THRU"
     { make<cEfxEpTremolo>, epTremoloPrms }, // 1 "EP.TREMOLO"
-    { make<cEfxThru>, equalizerPrms }, // 2 "STEREO EQUALIZER"
+    { make<cEfxEqualizer>, equalizerPrms }, // 2 "STEREO EQUALIZER"
     { make<cEfxVibrato>, vibratoPrms }, // 3 "STEREO VIBRATO"
     { make<cEfxFlanger>, flangerPrms }, // 4 "STEREO FLANGER"
     { make<cEfxChorus>, chorusPrms }, // 5 "STEREO CHORUS"

@@ -170,7 +170,7 @@ const std::vector<ExpectedType>& expectedCatalogue()
 constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "THRU", // 0
     "EP.TREMOLO", // 1
-    "THRU", // 2
+    "STEREO EQUALIZER", // 2
     "STEREO VIBRATO", // 3
     "STEREO FLANGER", // 4
     "STEREO CHORUS", // 5
