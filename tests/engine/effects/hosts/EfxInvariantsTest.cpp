@@ -1,0 +1,213 @@
+// Invariants every effect type keeps in an effect slot, one row per type: finite output at
+// full scale, a switch-off that fades back to the dry input without a click, silence once the
+// tail has passed, nothing allocated per block, and nothing taken from the heap when the type
+// is made in a running slot. A new type adds its row to kRows.
+
+#include "cEfxType.h"
+#include "cRtMemory.h"
+#include "support/AllocationCounter.h"
+#include "support/EfxSlotRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The counting operator new of the effects suite; no other file of the suite may define it.
+Q8M_COUNTING_OPERATOR_NEW
+
+namespace
+{
+constexpr float kRate = 48000.0f;
+// -96 dB.
+constexpr float kSilentLevel = 1.5849e-5f;
+
+struct InvariantRow
+{
+    int type;
+    // Applied after the table defaults, so that the type is clearly heard.
+    std::vector<std::pair<int, int>> parameters;
+    // How long the output may keep sounding after the input stops, beyond the type's tail time.
+    float ringSeconds;
+};
+
+// One row per type.
+const InvariantRow kRows[] = {
+    { cEfxType::kThru, {}, 0.0f },
+    { cEfxType::kEpTremolo, { { 1, 100 } }, 0.0f },
+    { cEfxType::kEqualizer, { { 1, 12 }, { 3, -12 }, { 5, 12 }, { 7, 20 }, { 8, -12 }, { 9, 6 } }, 0.5f },
+    { cEfxType::kVibrato, {}, 0.0f },
+    { cEfxType::kFlanger, {}, 0.5f },
+    { cEfxType::kChorus, {}, 0.5f },
+    // Its ring has no tail time.
+    { cEfxType::kReverb, {}, 8.0f },
+    // The tail time leaves the echoes some 20 dB above -96 dB.
+    { cEfxType::kDelay, {}, 2.0f },
+    { cEfxType::kCrossDelay, {}, 2.0f },
+};
+
+std::string nameOf(int type)
+{
+    std::unique_ptr<cEfx> efx = cEfxType::create(type);
+    return std::string(efx->getName().c_str()) + " (" + std::to_string(type) + ")";
+}
+
+std::unique_ptr<EfxSlotRig> makeRig(const InvariantRow& row)
+{
+    auto rig = std::make_unique<EfxSlotRig>(row.type);
+    rig->applyDefaults(row.type);
+    for (const auto& [index, value] : row.parameters)
+        rig->slot().setEfxParameter(index, value);
+    return rig;
+}
+
+float peak(const std::vector<float>& s)
+{
+    float p = 0.0f;
+    for (float x : s)
+        p = std::max(p, std::fabs(x));
+    return p;
+}
+
+float largestStep(const std::vector<float>& s)
+{
+    float step = 0.0f;
+    for (std::size_t i = 1; i < s.size(); ++i)
+        step = std::max(step, std::fabs(s[i] - s[i - 1]));
+    return step;
+}
+
+float largestDistance(const std::vector<float>& a, const std::vector<float>& b)
+{
+    float d = 0.0f;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        d = std::max(d, std::fabs(a[i] - b[i]));
+    return d;
+}
+
+std::vector<float> squareWave(float hz, float seconds, float amplitude)
+{
+    std::vector<float> s(static_cast<std::size_t>(seconds * kRate));
+    for (std::size_t n = 0; n < s.size(); ++n)
+        s[n] = std::fmod(static_cast<double>(n) * hz / kRate, 1.0) < 0.5 ? amplitude : -amplitude;
+    return s;
+}
+
+class EfxInvariants : public ::testing::TestWithParam<InvariantRow>
+{};
+} // namespace
+
+TEST_P(EfxInvariants, FullScaleInputGivesFiniteBoundedOutput)
+{
+    const InvariantRow& row = GetParam();
+    std::unique_ptr<EfxSlotRig> rig = makeRig(row);
+    for (const std::vector<float>& in :
+         { noise(static_cast<std::size_t>(kRate), 1.0f, 5), squareWave(110.0f, 1.0f, 1.0f) })
+    {
+        const StereoSignal out = rig->process(StereoSignal { in, noise(in.size(), 1.0f, 6) });
+        ASSERT_TRUE(allFinite(out.left));
+        ASSERT_TRUE(allFinite(out.right));
+        EXPECT_LT(peak(out.left), 16.0f);
+        EXPECT_LT(peak(out.right), 16.0f);
+        EXPECT_GT(peak(out.left) + peak(out.right), 0.01f);
+    }
+}
+
+TEST_P(EfxInvariants, SwitchingOffFadesBackToTheDryInputWithoutAClick)
+{
+    const InvariantRow& row = GetParam();
+    std::unique_ptr<EfxSlotRig> rig = makeRig(row);
+    const std::vector<float> in = sineWave(220.0f, 1.5f, kRate, 0.5f);
+    const std::size_t onFrames = static_cast<std::size_t>(0.8f * kRate) / kDspBlockSize * kDspBlockSize;
+    const StereoSignal on = rig->process(slice(in, 0, onFrames));
+    const std::vector<float> wet = slice(on.left, onFrames - 4800, 4800);
+
+    rig->slot().setSwitch(false);
+    const StereoSignal off = rig->process(slice(in, onFrames, in.size() - onFrames));
+    const std::vector<float> dry = slice(in, onFrames, off.size());
+
+    // The switch fade: every step stays within what the wet and the dry signal do on their own.
+    const std::size_t fadeFrames = static_cast<std::size_t>(0.1f * kRate);
+    const float bound = 1.5f * std::max(largestStep(wet), largestStep(dry)) + 0.005f;
+    EXPECT_LE(largestStep(slice(off.left, 0, fadeFrames)), bound);
+    EXPECT_LE(std::fabs(off.left.front() - on.left.back()), bound);
+    // Then the dry input alone.
+    const std::size_t settled = static_cast<std::size_t>(0.2f * kRate);
+    EXPECT_LT(largestDistance(slice(off.left, settled, off.size()), slice(dry, settled, dry.size())), 1e-4f);
+    EXPECT_LT(largestDistance(slice(off.right, settled, off.size()), slice(dry, settled, dry.size())), 1e-4f);
+}
+
+TEST_P(EfxInvariants, OutputFallsSilentOnceTheTailHasPassed)
+{
+    const InvariantRow& row = GetParam();
+    std::unique_ptr<EfxSlotRig> rig = makeRig(row);
+    const StereoSignal loud = rig->process(StereoSignal { noise(static_cast<std::size_t>(kRate), 0.8f, 7),
+                                                          noise(static_cast<std::size_t>(kRate), 0.8f, 8) });
+    ASSERT_GT(peak(loud.left), 0.1f);
+    const float tail = rig->slot().getTailTime() + row.ringSeconds;
+    rig->settle(tail + 0.1f);
+    const StereoSignal after = rig->process(std::vector<float>(static_cast<std::size_t>(0.1f * kRate), 0.0f));
+    EXPECT_LT(peak(after.left), kSilentLevel) << "after " << tail << " s";
+    EXPECT_LT(peak(after.right), kSilentLevel) << "after " << tail << " s";
+}
+
+TEST_P(EfxInvariants, BlocksAllocateNothing)
+{
+    const InvariantRow& row = GetParam();
+    std::unique_ptr<EfxSlotRig> rig = makeRig(row);
+    rig->process(noise(4096, 0.5f, 9));
+    const std::vector<float> in = noise(kDspBlockSize, 0.5f, 10);
+    float outL[kDspBlockSize];
+    float outR[kDspBlockSize];
+    float heard = 0.0f;
+    const std::size_t arenaBytes = cRtMemory::getInstance().getBytesInUse();
+    AllocationCounter counter;
+    for (int b = 0; b < 200; ++b)
+    {
+        rig->renderBlock(in.data(), in.data(), outL, outR);
+        heard = std::max({ heard, std::fabs(outL[0]), std::fabs(outR[kDspBlockSize - 1]) });
+    }
+    EXPECT_EQ(counter.count(), 0);
+    EXPECT_EQ(cRtMemory::getInstance().getBytesInUse(), arenaBytes);
+    EXPECT_GT(heard, 0.0f);
+}
+
+TEST_P(EfxInvariants, MakingTheTypeInARunningSlotTakesNothingFromTheHeap)
+{
+    const InvariantRow& row = GetParam();
+    EfxSlotRig rig(cEfxType::kThru);
+    rig.process(noise(1024, 0.5f, 11));
+    const std::vector<float> in = noise(kDspBlockSize, 0.5f, 12);
+    float outL[kDspBlockSize];
+    float outR[kDspBlockSize];
+    rig.slot().setType(row.type == cEfxType::kThru ? cEfxType::kEpTremolo : row.type);
+    int blocks = 0;
+    AllocationCounter counter;
+    while (rig.slot().isChangingType() && blocks < 1000)
+    {
+        rig.renderBlock(in.data(), in.data(), outL, outR);
+        ++blocks;
+    }
+    EXPECT_FALSE(rig.slot().isChangingType());
+    EXPECT_GT(blocks, 1);
+    EXPECT_EQ(counter.count(), 0);
+}
+
+TEST(EfxInvariantsCounter, SeesTheHeapAllocationsOfThisThread)
+{
+    AllocationCounter counter;
+    std::vector<int> allocated(16, 1);
+    EXPECT_EQ(counter.count(), 1);
+    EXPECT_EQ(allocated.size(), 16u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryType, EfxInvariants, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<InvariantRow>& info) {
+                             std::string name = nameOf(info.param.type);
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
