@@ -3,10 +3,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 
 namespace
 {
+// Real time allowed for one block at 48 kHz.
+constexpr double kBlockSeconds = kDspBlockSize / 48000.0;
+
 // One effect slot running the type with its table defaults on noise, one 64-frame block per iteration.
 void effectTypeBlock(benchmark::State& state)
 {
@@ -14,13 +19,13 @@ void effectTypeBlock(benchmark::State& state)
     setEngineSampleRate(48000.0f);
     EfxSlotRig rig(type);
     rig.applyDefaults(type);
-    state.SetLabel(rig.slot().getName().c_str());
 
     float inL[kDspBlockSize];
     float inR[kDspBlockSize];
     float outL[kDspBlockSize];
     float outR[kDspBlockSize];
     std::uint32_t seed = 1;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         for (int i = 0; i < kDspBlockSize; ++i)
@@ -33,6 +38,13 @@ void effectTypeBlock(benchmark::State& state)
         benchmark::DoNotOptimize(outL[0]);
         benchmark::DoNotOptimize(outR[0]);
     }
+    // Time per block over the time the block lasts at 48 kHz.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double share = seconds / (static_cast<double>(state.iterations()) * kBlockSeconds);
+    char label[96];
+    std::snprintf(label, sizeof(label), "%s, %.3f%% of the block's real time", rig.slot().getName().c_str(),
+                  100.0 * share);
+    state.SetLabel(label);
 }
 } // namespace
 
