@@ -25,6 +25,13 @@ public:
     EngineRate& operator=(const EngineRate&) = delete;
 };
 
+// Frames of seconds at rate, rounded up to whole blocks.
+inline std::size_t blockFrames(float seconds, float rate)
+{
+    const auto frames = static_cast<std::size_t>(std::ceil(seconds * rate));
+    return (frames + kDspBlockSize - 1) / kDspBlockSize * kDspBlockSize;
+}
+
 struct StereoSignal
 {
     std::vector<float> left;
@@ -34,8 +41,8 @@ struct StereoSignal
 };
 
 // One slot of the given type, initialised and reset like a newly built effect unit, with its
-// parameters passed in as (index, value) pairs. Feed it whole signals; any length is rounded
-// up to whole blocks with silence.
+// parameters passed in as (index, value) pairs. Feed it whole signals; a length that is not a
+// whole number of blocks is filled up with silence, which the next signal then follows.
 class EfxSlotRig
 {
 public:
@@ -94,7 +101,7 @@ public:
     StereoSignal process(const std::vector<float>& in) { return process(StereoSignal { in, in }); }
 
     // Lets seconds of silence through (ramps settle, cross-fades end).
-    void settle(float seconds) { process(std::vector<float>(static_cast<std::size_t>(seconds * rate()), 0.0f)); }
+    void settle(float seconds) { process(std::vector<float>(blockFrames(seconds, rate()), 0.0f)); }
 
 private:
     std::unique_ptr<cEfxBlock> m_slot;
@@ -107,11 +114,11 @@ private:
     cBlockBuffer* m_outputs[3] = { &m_outL, &m_outR, &m_send };
 };
 
-// Test signals.
+// Test signals, whole blocks long, so that signals fed one after the other run on without a gap.
 
 inline std::vector<float> sineWave(float hz, float seconds, float rate, float amplitude = 0.5f)
 {
-    std::vector<float> s(static_cast<std::size_t>(seconds * rate));
+    std::vector<float> s(blockFrames(seconds, rate));
     for (std::size_t n = 0; n < s.size(); ++n)
         s[n] = amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * static_cast<double>(n) / rate));
     return s;
@@ -127,7 +134,7 @@ inline std::vector<float> impulse(std::size_t length, std::size_t at = 0, float 
 
 inline std::vector<float> constant(float value, float seconds, float rate)
 {
-    return std::vector<float>(static_cast<std::size_t>(seconds * rate), value);
+    return std::vector<float>(blockFrames(seconds, rate), value);
 }
 
 // Uniform noise -amplitude..amplitude from a fixed seed.

@@ -2,7 +2,7 @@
 
 #include "support/EfxSlotRig.h"
 #include "cEfxType.h"
-#include "support/CapturedLog.h"
+#include "support/EfxParameterLog.h"
 
 #include <gtest/gtest.h>
 
@@ -78,14 +78,7 @@ TEST(EfxChorusFamily, FactoryMakesEachTypeWithItsNameAndTable)
 
 TEST(EfxChorusFamily, ParametersAreClampedConvertedAndLogged)
 {
-    struct Case
-    {
-        int type;
-        int index;
-        int value;
-        const char* line; // null: ignored
-    };
-    const Case cases[] = {
+    expectParameterLogs({
         { cEfxType::kVibrato, kRate, 87, "INFO EFX_PRM_RATE: (87) 4.35 Hz" },
         { cEfxType::kVibrato, kRate, 1, "INFO EFX_PRM_RATE: (2) 0.10 Hz" },
         { cEfxType::kVibrato, kIntensity, 16, "INFO EFX_PRM_DEPTH: (16) 16 %" },
@@ -102,19 +95,7 @@ TEST(EfxChorusFamily, ParametersAreClampedConvertedAndLogged)
         { cEfxType::kChorus, kPhase, -3, "INFO EFX_PRM_PHASE: (0) 0 DEGREE" },
         { cEfxType::kChorus, 6, 1, nullptr },
         { cEfxType::kFlanger, -1, 1, nullptr },
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << ": " << c.index << " = " << c.value);
-        EfxSlotRig rig(c.type);
-        CapturedLog log;
-        rig.slot().setEfxParameter(c.index, c.value);
-        const std::vector<std::string> lines = log.lines();
-        if (c.line == nullptr)
-            EXPECT_TRUE(lines.empty());
-        else
-            EXPECT_EQ(lines, std::vector<std::string> { c.line });
-    }
+    });
 }
 
 TEST(EfxChorusFamily, BalanceIsAnEqualPowerCrossFade)

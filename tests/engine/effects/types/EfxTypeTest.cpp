@@ -174,7 +174,7 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "STEREO VIBRATO", // 3
     "STEREO FLANGER", // 4
     "STEREO CHORUS", // 5
-    "THRU", // 6
+    "STEREO PHASER", // 6
     "REVERB", // 7
     "DELAY", // 8
     "CROSS DELAY", // 9
