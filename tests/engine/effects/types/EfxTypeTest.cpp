@@ -180,8 +180,8 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "CROSS DELAY", // 9
     "TRIPLE TAP DELAY", // 10
     "THRU", // 11
-    "THRU", // 12
-    "THRU", // 13
+    "TREMOLO", // 12
+    "TREMOLO-PAN", // 13
     "THRU", // 14
     "WAH", // 15
     "CUT FILTER", // 16
