@@ -8,6 +8,7 @@
 #include "cEfxLfoGain.h"
 #include "cEfxPhaser.h"
 #include "cEfxReverb.h"
+#include "cEfxRingModulator.h"
 #include "cEfxThru.h"
 #include "cEfxTripleTapDelay.h"
 #include "cEfxWah.h"
@@ -295,7 +296,7 @@ constexpr cEfxTypeEntry kTypes[cEfxType::kTypeCount] = {
     { make<cEfxThru>, compressorPrms }, // 17 "COMPRESSOR"
     { make<cEfxThru>, dualChorusPrms }, // 18 "SERIAL CHORUS"
     { make<cEfxThru>, dualChorusPrms }, // 19 "STEREO CHORUS" (multi chorus)
-    { make<cEfxThru>, ringModulatorPrms }, // 20 "RING MODULATOR"
+    { make<cEfxRingModulator>, ringModulatorPrms }, // 20 "RING MODULATOR"
     { make<cEfxThru>, pedalReverbPrms }, // 21 "PEDAL REVERB"
     { make<cEfxThru>, tremulantPrms }, // 22 "TREMULANT"
 };

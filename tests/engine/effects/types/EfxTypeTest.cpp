@@ -188,7 +188,7 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "THRU", // 17
     "THRU", // 18
     "THRU", // 19
-    "THRU", // 20
+    "RING MODULATOR", // 20
     "THRU", // 21
     "THRU", // 22
 };
