@@ -10,6 +10,7 @@
 #include "cEfxReverb.h"
 #include "cEfxRingModulator.h"
 #include "cEfxThru.h"
+#include "cEfxTremulant.h"
 #include "cEfxTripleTapDelay.h"
 #include "cEfxWah.h"
 
@@ -298,7 +299,7 @@ constexpr cEfxTypeEntry kTypes[cEfxType::kTypeCount] = {
     { make<cEfxThru>, dualChorusPrms }, // 19 "STEREO CHORUS" (multi chorus)
     { make<cEfxRingModulator>, ringModulatorPrms }, // 20 "RING MODULATOR"
     { make<cEfxThru>, pedalReverbPrms }, // 21 "PEDAL REVERB"
-    { make<cEfxThru>, tremulantPrms }, // 22 "TREMULANT"
+    { make<cEfxTremulant>, tremulantPrms }, // 22 "TREMULANT"
 };
 // clang-format on
 

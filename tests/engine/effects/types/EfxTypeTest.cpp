@@ -190,7 +190,7 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "THRU", // 19
     "RING MODULATOR", // 20
     "THRU", // 21
-    "THRU", // 22
+    "TREMULANT", // 22
 };
 // clang-format on
 
