@@ -10,7 +10,6 @@ constexpr float kPi = static_cast<float>(kDspPi);
 // dry, wet, feedback, max delay, centre delay, depth, LFO Hz, left and right LFO phase.
 constexpr cEfxModDelayPair::Start kVibratoStart { 0.0f, 1.0f, 0.0f, 0.03f, 0.0f, 0.01f, 5.0f, 0.0f, 0.0f };
 constexpr cEfxModDelayPair::Start kFlangerStart { 0.5f, 0.5f, 0.1f, 0.13f, 0.0f, 0.01f, 1.0f, 0.0f, kPi / 2 };
-constexpr cEfxModDelayPair::Start kChorusStart { 0.707f, 0.707f, 0.0f, 0.13f, 0.007f, 0.005f, 0.6f, 0.0f, kPi };
 
 constexpr double kVibratoDepthPerUnit = 0.01; // s
 constexpr double kFlangerDepthPerUnit = 0.02; // s
@@ -89,7 +88,7 @@ const cEfxPrm* cEfxFlanger::getPrm(int index)
     return cEfxType::getPrm(cEfxType::kFlanger, index);
 }
 
-cEfxChorus::cEfxChorus() : cEfxModDelay(cEfxType::kChorus, kFlangerDepthPerUnit, kChorusStart, "STEREO CHORUS")
+cEfxChorus::cEfxChorus() : cEfxModDelay(cEfxType::kChorus, kFlangerDepthPerUnit, kEfxChorusStart, "STEREO CHORUS")
 {}
 
 const cEfxPrm* cEfxChorus::getPrm(int index)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cDspDelayLine.h"
+#include "cDspTables.h"
 
 // One stereo pair of LFO-modulated delay lines with the parameter setters the chorus-like
 // types share (vibrato, flanger, chorus, the two choruses of the serial and multi chorus, the
@@ -52,3 +53,9 @@ private:
     cDspModDelayLineIntp m_left;
     cDspModDelayLineIntp m_right;
 };
+
+// The chorus's start: 7 ms centre and 5 ms depth at 0.6 Hz, dry and wet 0.707, the right LFO half a
+// cycle behind.
+inline constexpr cEfxModDelayPair::Start kEfxChorusStart { 0.707f, 0.707f, 0.0f,
+                                                           0.13f,  0.007f, 0.005f,
+                                                           0.6f,   0.0f,   static_cast<float>(kDspPi) };

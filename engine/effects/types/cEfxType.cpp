@@ -3,6 +3,7 @@
 #include "cEfxChorus.h"
 #include "cEfxCutFilter.h"
 #include "cEfxDelay.h"
+#include "cEfxDualChorus.h"
 #include "cEfxEpTremolo.h"
 #include "cEfxEqualizer.h"
 #include "cEfxLfoGain.h"
@@ -295,8 +296,8 @@ constexpr cEfxTypeEntry kTypes[cEfxType::kTypeCount] = {
     { make<cEfxWah>, wahPrms }, // 15 "WAH"
     { make<cEfxCutFilter>, cutFilterPrms }, // 16 "CUT FILTER"
     { make<cEfxThru>, compressorPrms }, // 17 "COMPRESSOR"
-    { make<cEfxThru>, dualChorusPrms }, // 18 "SERIAL CHORUS"
-    { make<cEfxThru>, dualChorusPrms }, // 19 "STEREO CHORUS" (multi chorus)
+    { make<cEfxSerialChorus>, dualChorusPrms }, // 18 "SERIAL CHORUS"
+    { make<cEfxMultiChorus>, dualChorusPrms }, // 19 "STEREO CHORUS" (multi chorus)
     { make<cEfxRingModulator>, ringModulatorPrms }, // 20 "RING MODULATOR"
     { make<cEfxThru>, pedalReverbPrms }, // 21 "PEDAL REVERB"
     { make<cEfxTremulant>, tremulantPrms }, // 22 "TREMULANT"

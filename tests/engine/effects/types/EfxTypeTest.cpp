@@ -186,8 +186,8 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "WAH", // 15
     "CUT FILTER", // 16
     "THRU", // 17
-    "THRU", // 18
-    "THRU", // 19
+    "SERIAL CHORUS", // 18
+    "STEREO CHORUS", // 19
     "RING MODULATOR", // 20
     "THRU", // 21
     "TREMULANT", // 22
