@@ -42,11 +42,18 @@ const InvariantRow kRows[] = {
     { cEfxType::kVibrato, {}, 0.0f },
     { cEfxType::kFlanger, {}, 0.5f },
     { cEfxType::kChorus, {}, 0.5f },
+    { cEfxType::kPhaser, { { 1, 100 }, { 2, 48 } }, 0.5f },
     // Its ring has no tail time.
     { cEfxType::kReverb, {}, 8.0f },
     // The tail time leaves the echoes some 20 dB above -96 dB.
     { cEfxType::kDelay, {}, 2.0f },
     { cEfxType::kCrossDelay, {}, 2.0f },
+    { cEfxType::kTremolo, { { 1, 100 } }, 0.0f },
+    { cEfxType::kTremoloPan, { { 1, 100 } }, 0.0f },
+    { cEfxType::kSerialChorus, { { 2, 24 }, { 7, -24 } }, 1.0f },
+    { cEfxType::kMultiChorus, { { 2, 24 }, { 7, -24 } }, 1.0f },
+    { cEfxType::kRingModulator, { { 1, 100 } }, 0.0f },
+    { cEfxType::kTremulant, { { 0, 1 }, { 2, 100 }, { 3, 100 } }, 0.1f },
 };
 
 std::string nameOf(int type)
