@@ -1,146 +1,162 @@
 #include "cEfxTable.h"
 
 #include "ParameterDisplayText.h"
+#include "cEfxType.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace
 {
-constexpr cEfxParamInfo kEpTremoloParams[] = {
-    { 2, 250, 41, "Speed", kPrmDisplayRate },
-    { 0, 100, 33, "Intensity", kPrmDisplayPercent },
+// The entry starts a type with the engine catalogue's default.
+constexpr int kCatalogueDefault = INT_MIN;
+
+// What the plug-in adds to an entry of the engine's catalogue, which gives the range: the name
+// it shows, its display type and, where the plug-in starts a type with another value than the
+// catalogue's default, that value.
+struct cEfxDisplay
+{
+    const char* name;
+    int displayType; // PrmDisplayType
+    int def = kCatalogueDefault;
 };
 
-constexpr cEfxParamInfo kEqualizerParams[] = {
-    { -2, 7, 3, "Low Freq", kPrmDisplayLowFreq },   { -12, 12, 0, "Low Gain", kPrmDisplayGain },
-    { -2, 7, 3, "High Freq", kPrmDisplayHighFreq }, { -12, 12, 0, "High Gain", kPrmDisplayGain },
-    { -2, 20, 8, "Mid1 Freq", kPrmDisplayMidFreq }, { -12, 12, 0, "Mid1 Gain", kPrmDisplayGain },
-    { 0, 6, 3, "Mid1 Q", kPrmDisplayEqQ },          { -2, 20, 16, "Mid2 Freq", kPrmDisplayMidFreq },
-    { -12, 12, 0, "Mid2 Gain", kPrmDisplayGain },   { 0, 6, 3, "Mid2 Q", kPrmDisplayEqQ },
+// What the plug-in adds to a type of the catalogue (the row number is the type number).
+struct cEfxTypeDisplay
+{
+    const char* name;
+    const cEfxDisplay* params;
+    int count;
+    int mainParam1;
+    int mainParam2;
+    int manualParam;
 };
 
-constexpr cEfxParamInfo kVibratoParams[] = {
-    { 2, 250, 87, "Rate", kPrmDisplayRate },
-    { 0, 100, 16, "Intensity", kPrmDisplayPercent },
+constexpr cEfxDisplay kEpTremoloParams[] = {
+    { "Speed", kPrmDisplayRate },
+    { "Intensity", kPrmDisplayPercent },
 };
 
-constexpr cEfxParamInfo kFlangerParams[] = {
-    { 2, 250, 3, "Rate", kPrmDisplayRate },
-    { 0, 100, 50, "Intensity", kPrmDisplayPercent },
-    { -48, 48, 33, "Feedback", kPrmDisplayFeedback },
-    { 0, 100, 50, "Balance", kPrmDisplayPercent },
-    { 0, 100, 0, "PreDelay", kPrmDisplayMilliseconds },
-    { 0, 18, 9, "Phase", kPrmDisplayPhase },
+constexpr cEfxDisplay kEqualizerParams[] = {
+    { "Low Freq", kPrmDisplayLowFreq }, { "Low Gain", kPrmDisplayGain },     { "High Freq", kPrmDisplayHighFreq },
+    { "High Gain", kPrmDisplayGain },   { "Mid1 Freq", kPrmDisplayMidFreq }, { "Mid1 Gain", kPrmDisplayGain },
+    { "Mid1 Q", kPrmDisplayEqQ },       { "Mid2 Freq", kPrmDisplayMidFreq }, { "Mid2 Gain", kPrmDisplayGain },
+    { "Mid2 Q", kPrmDisplayEqQ },
 };
 
-constexpr cEfxParamInfo kChorusParams[] = {
-    { 2, 250, 12, "Rate", kPrmDisplayRate },
-    { 0, 100, 25, "Intensity", kPrmDisplayPercent },
-    { -48, 48, 0, "Feedback", kPrmDisplayFeedback },
-    { 0, 100, 50, "Balance", kPrmDisplayPercent },
-    { 0, 100, 7, "PreDelay", kPrmDisplayMilliseconds },
-    { 0, 18, 18, "Phase", kPrmDisplayPhase },
+constexpr cEfxDisplay kVibratoParams[] = {
+    { "Rate", kPrmDisplayRate },
+    { "Intensity", kPrmDisplayPercent },
 };
 
-constexpr cEfxParamInfo kPhaserParams[] = {
-    { 2, 250, 33, "Rate", kPrmDisplayRate },
-    { 0, 100, 75, "Intensity", kPrmDisplayPercent },
-    { -48, 48, 12, "Feedback", kPrmDisplayFeedback },
-    { 0, 18, 9, "Phase", kPrmDisplayPhase },
+constexpr cEfxDisplay kFlangerParams[] = {
+    { "Rate", kPrmDisplayRate },       { "Intensity", kPrmDisplayPercent },     { "Feedback", kPrmDisplayFeedback },
+    { "Balance", kPrmDisplayPercent }, { "PreDelay", kPrmDisplayMilliseconds }, { "Phase", kPrmDisplayPhase },
 };
 
-constexpr cEfxParamInfo kReverbParams[] = {
-    { 0, 127, 25, "Level", kPrmDisplayPlain },          { 0, 127, 51, "Damping", kPrmDisplayPlain },
-    { 0, 127, 64, "Room Size", kPrmDisplayPlain },      { 0, 127, 127, "Width", kPrmDisplayPlain },
-    { 0, 100, 0, "PreDelay", kPrmDisplayMilliseconds },
+constexpr cEfxDisplay kChorusParams[] = {
+    { "Rate", kPrmDisplayRate },       { "Intensity", kPrmDisplayPercent },     { "Feedback", kPrmDisplayFeedback },
+    { "Balance", kPrmDisplayPercent }, { "PreDelay", kPrmDisplayMilliseconds }, { "Phase", kPrmDisplayPhase },
 };
 
-constexpr cEfxParamInfo kDelayParams[] = {
-    { 0, 1000, 500, "Delay L", kPrmDisplayMilliseconds }, { 0, 1000, 500, "Delay R", kPrmDisplayMilliseconds },
-    { -48, 48, 12, "Feedback", kPrmDisplayFeedback },     { 0, 100, 50, "Wet", kPrmDisplayPercent },
-    { 0, 100, 100, "Dry", kPrmDisplayPercent },
+constexpr cEfxDisplay kPhaserParams[] = {
+    { "Rate", kPrmDisplayRate },
+    { "Intensity", kPrmDisplayPercent },
+    { "Feedback", kPrmDisplayFeedback },
+    { "Phase", kPrmDisplayPhase },
 };
 
-constexpr cEfxParamInfo kCrossDelayParams[] = {
-    { 0, 1000, 500, "Delay L", kPrmDisplayMilliseconds }, { 0, 1000, 250, "Delay R", kPrmDisplayMilliseconds },
-    { -48, 48, 12, "Feedback", kPrmDisplayFeedback },     { 0, 100, 50, "Wet", kPrmDisplayPercent },
-    { 0, 100, 100, "Dry", kPrmDisplayPercent },
+constexpr cEfxDisplay kReverbParams[] = {
+    { "Level", kPrmDisplayPlain }, { "Damping", kPrmDisplayPlain },         { "Room Size", kPrmDisplayPlain },
+    { "Width", kPrmDisplayPlain }, { "PreDelay", kPrmDisplayMilliseconds },
 };
 
-constexpr cEfxParamInfo kTripleTapDelayParams[] = {
-    { 0, 1000, 500, "Delay L", kPrmDisplayMilliseconds }, { 0, 1000, 125, "Delay R", kPrmDisplayMilliseconds },
-    { 0, 1000, 250, "Delay C", kPrmDisplayMilliseconds }, { -48, 48, 10, "Feedback", kPrmDisplayFeedback },
-    { 0, 100, 50, "Level L", kPrmDisplayPlain },          { 0, 100, 50, "Level R", kPrmDisplayPlain },
-    { 0, 100, 100, "Level C", kPrmDisplayPlain },         { 0, 100, 75, "Wet", kPrmDisplayPercent },
-    { 0, 100, 100, "Dry", kPrmDisplayPercent },
+constexpr cEfxDisplay kDelayParams[] = {
+    { "Delay L", kPrmDisplayMilliseconds }, { "Delay R", kPrmDisplayMilliseconds }, { "Feedback", kPrmDisplayFeedback },
+    { "Wet", kPrmDisplayPercent },          { "Dry", kPrmDisplayPercent },
 };
 
-constexpr cEfxParamInfo kRotaryParams[] = {
-    { 0, 1, 0, "Speed", kPrmDisplayRotarySpeed },
-    { 0, 1, 0, "Brake", kPrmDisplaySwitch },
-    { 0, 1, 0, "Vibrato Sw", kPrmDisplaySwitch },
-    { 0, 5, 5, "Vibrato Type", kPrmDisplayVibratoType },
+constexpr cEfxDisplay kCrossDelayParams[] = {
+    { "Delay L", kPrmDisplayMilliseconds }, { "Delay R", kPrmDisplayMilliseconds }, { "Feedback", kPrmDisplayFeedback },
+    { "Wet", kPrmDisplayPercent },          { "Dry", kPrmDisplayPercent },
 };
 
-constexpr cEfxParamInfo kTremoloParams[] = {
-    { 2, 250, 108, "Speed", kPrmDisplayRate },
-    { 0, 100, 50, "Intensity", kPrmDisplayPercent },
+constexpr cEfxDisplay kTripleTapDelayParams[] = {
+    { "Delay L", kPrmDisplayMilliseconds }, { "Delay R", kPrmDisplayMilliseconds },
+    { "Delay C", kPrmDisplayMilliseconds }, { "Feedback", kPrmDisplayFeedback },
+    { "Level L", kPrmDisplayPlain },        { "Level R", kPrmDisplayPlain },
+    { "Level C", kPrmDisplayPlain },        { "Wet", kPrmDisplayPercent },
+    { "Dry", kPrmDisplayPercent },
 };
 
-constexpr cEfxParamInfo kTremoloPanParams[] = {
-    { 2, 250, 80, "Speed", kPrmDisplayRate },
-    { 0, 100, 75, "Intensity", kPrmDisplayPercent },
-    { 0, 18, 9, "Phase", kPrmDisplayPhase },
+constexpr cEfxDisplay kRotaryParams[] = {
+    { "Speed", kPrmDisplayRotarySpeed },
+    { "Brake", kPrmDisplaySwitch },
+    { "Vibrato Sw", kPrmDisplaySwitch },
+    { "Vibrato Type", kPrmDisplayVibratoType },
 };
 
-constexpr cEfxParamInfo kOverdriveParams[] = {
-    { 1, 100, 61, "Drive", kPrmDisplayPlain },    { 1, 100, 60, "Tone", kPrmDisplayToneFreq },
-    { 0, 100, 100, "Level", kPrmDisplayPlain },   { 0, 7, 3, "Low Freq", kPrmDisplayLowFreq },
-    { -12, 12, 0, "Low Gain", kPrmDisplayGain },  { 0, 7, 3, "High Freq", kPrmDisplayHighFreq },
-    { -12, 12, 0, "High Gain", kPrmDisplayGain },
+constexpr cEfxDisplay kTremoloParams[] = {
+    { "Speed", kPrmDisplayRate },
+    { "Intensity", kPrmDisplayPercent },
 };
 
-constexpr cEfxParamInfo kWahWahParams[] = {
-    { 0, 2, 0, "Mode", kPrmDisplayWahMode },
-    { 0, 127, 127, "Manual", kPrmDisplayPlain },
-    { 0, 3, 2, "Filter", kPrmDisplayFilterType },
-    { 1, 100, 3, "Low Freq", kPrmDisplayFilterFreq },
-    { 1, 100, 25, "High Freq", kPrmDisplayFilterFreq },
-    { 5, 100, 33, "Low Q", kPrmDisplayFilterQ },
-    { 5, 100, 33, "High Q", kPrmDisplayFilterQ },
-    { 2, 250, 20, "Lfo Rate", kPrmDisplayRate },
-    { 0, 1, 0, "Lfo Curve", kPrmDisplayLfoCurve },
-    { 0, 100, 100, "Balance", kPrmDisplayPercent },
-    { -40, 0, -22, "Env Threshold", kPrmDisplayGain },
-    { 0, 250, 24, "Env Attack", kPrmDisplayMilliseconds },
-    { 0, 1000, 710, "Env Release", kPrmDisplayMilliseconds },
+constexpr cEfxDisplay kTremoloPanParams[] = {
+    { "Speed", kPrmDisplayRate },
+    { "Intensity", kPrmDisplayPercent },
+    { "Phase", kPrmDisplayPhase },
 };
 
-constexpr cEfxParamInfo kCutFilterParams[] = {
-    { 0, 127, 127, "Manual", kPrmDisplayPlain },        { 0, 1, 1, "Slope", kPrmDisplaySlope },
-    { 0, 3, 0, "Type", kPrmDisplayFilterType },         { 1, 100, 3, "Low Freq", kPrmDisplayFilterFreq },
-    { 1, 100, 80, "High Freq", kPrmDisplayFilterFreq }, { 5, 100, 10, "Low Q", kPrmDisplayFilterQ },
-    { 5, 100, 10, "High Q", kPrmDisplayFilterQ },
+constexpr cEfxDisplay kOverdriveParams[] = {
+    { "Drive", kPrmDisplayPlain },      { "Tone", kPrmDisplayToneFreq }, { "Level", kPrmDisplayPlain },
+    { "Low Freq", kPrmDisplayLowFreq }, { "Low Gain", kPrmDisplayGain }, { "High Freq", kPrmDisplayHighFreq },
+    { "High Gain", kPrmDisplayGain },
 };
 
-constexpr cEfxParamInfo kCompressorParams[] = {
-    { -40, 0, -12, "Threshold", kPrmDisplayGain },
-    { 0, 16, 6, "Ratio", kPrmDisplayRatio },
-    { 0, 10, 0, "Knee Width", kPrmDisplayKneeWidth },
-    { 0, 250, 10, "Attack Time", kPrmDisplayMilliseconds },
-    { 0, 1000, 100, "Release Time", kPrmDisplayMilliseconds },
-    { -24, 24, 0, "Makeup", kPrmDisplayGain },
-    { 0, 1, 1, "Stereo Link", kPrmDisplaySwitch },
+constexpr cEfxDisplay kWahWahParams[] = {
+    { "Mode", kPrmDisplayWahMode },
+    { "Manual", kPrmDisplayPlain },
+    { "Filter", kPrmDisplayFilterType },
+    { "Low Freq", kPrmDisplayFilterFreq, 3 },
+    { "High Freq", kPrmDisplayFilterFreq },
+    { "Low Q", kPrmDisplayFilterQ },
+    { "High Q", kPrmDisplayFilterQ },
+    { "Lfo Rate", kPrmDisplayRate },
+    { "Lfo Curve", kPrmDisplayLfoCurve },
+    { "Balance", kPrmDisplayPercent },
+    { "Env Threshold", kPrmDisplayGain },
+    { "Env Attack", kPrmDisplayMilliseconds },
+    { "Env Release", kPrmDisplayMilliseconds },
+};
+
+constexpr cEfxDisplay kCutFilterParams[] = {
+    { "Manual", kPrmDisplayPlain },
+    { "Slope", kPrmDisplaySlope, 1 },
+    { "Type", kPrmDisplayFilterType },
+    { "Low Freq", kPrmDisplayFilterFreq, 3 },
+    { "High Freq", kPrmDisplayFilterFreq, 80 },
+    { "Low Q", kPrmDisplayFilterQ, 10 },
+    { "High Q", kPrmDisplayFilterQ, 10 },
+};
+
+constexpr cEfxDisplay kCompressorParams[] = {
+    { "Threshold", kPrmDisplayGain },
+    { "Ratio", kPrmDisplayRatio },
+    { "Knee Width", kPrmDisplayKneeWidth },
+    { "Attack Time", kPrmDisplayMilliseconds },
+    { "Release Time", kPrmDisplayMilliseconds },
+    { "Makeup", kPrmDisplayGain },
+    { "Stereo Link", kPrmDisplaySwitch },
 };
 
 template <int N>
-constexpr cEfxTypeInfo makeType(const char* name, const cEfxParamInfo (&params)[N], int main1, int main2,
-                                int manual = -1)
+constexpr cEfxTypeDisplay makeType(const char* name, const cEfxDisplay (&params)[N], int main1, int main2,
+                                   int manual = -1)
 {
     return { name, params, N, main1, main2, manual };
 }
 
-constexpr cEfxTypeInfo kTypes[cEfxTable::kTypeCount] = {
+constexpr cEfxTypeDisplay kTypes[cEfxTable::kTypeCount] = {
     { "Thru", nullptr, 0, -1, -1, -1 },
     makeType("EPTremolo", kEpTremoloParams, 0, 1),
     makeType("Equalizer", kEqualizerParams, 1, 3),
@@ -162,11 +178,46 @@ constexpr cEfxTypeInfo kTypes[cEfxTable::kTypeCount] = {
 };
 
 static_assert(sizeof(kWahWahParams) / sizeof(kWahWahParams[0]) <= cEfxTable::kMaxParams);
+
+// The rows with the catalogue's ranges (and defaults) filled in.
+struct cEfxTableRows
+{
+    cEfxParamInfo params[cEfxTable::kTypeCount][cEfxTable::kMaxParams] {};
+    cEfxTypeInfo types[cEfxTable::kTypeCount] {};
+
+    cEfxTableRows()
+    {
+        for (int type = 0; type < cEfxTable::kTypeCount; ++type)
+        {
+            const cEfxTypeDisplay& display = kTypes[type];
+            // The catalogue and the display columns list the same entries.
+            const int count = std::min(display.count, cEfxType::getPrmCount(type));
+            for (int index = 0; index < count; ++index)
+                params[type][index] = entry(type, index, display.params[index]);
+            types[type] = { display.name,       params[type],       count,
+                            display.mainParam1, display.mainParam2, display.manualParam };
+        }
+    }
+
+    static cEfxParamInfo entry(int type, int index, const cEfxDisplay& display)
+    {
+        const cEfxPrm& prm = *cEfxType::getPrm(type, index);
+        const int def = display.def == kCatalogueDefault ? prm.getDefault() : display.def;
+        return { prm.getMinimum(), prm.getMaximum(), def, display.name, display.displayType };
+    }
+};
+
+// Built on first use (thread-safe static initialisation), read-only afterwards.
+const cEfxTableRows& rows()
+{
+    static const cEfxTableRows table;
+    return table;
+}
 } // namespace
 
 const cEfxTypeInfo& cEfxTable::getEfxType(int type) const
 {
-    return kTypes[std::clamp(type, 0, kTypeCount - 1)];
+    return rows().types[std::clamp(type, 0, kTypeCount - 1)];
 }
 
 bool cEfxTable::getManualValue(int type, int controllerValue, int& paramIndex, int& value) const

@@ -1,6 +1,7 @@
 #pragma once
 
-// One parameter of an effect type, as the engine numbers it within the type.
+// One parameter of an effect type, as the engine numbers it within the type: the range from the
+// engine's catalogue (cEfxType), the rest as the plug-in shows it.
 struct cEfxParamInfo
 {
     int min;
@@ -23,7 +24,8 @@ struct cEfxTypeInfo
     int manualParam;
 };
 
-// The plug-in's table of effect types 0..17; the row number is the engine's effect type.
+// The plug-in's table of effect types 0..17, made from the engine's catalogue and the plug-in's
+// display columns; the row number is the engine's effect type.
 class cEfxTable
 {
 public:

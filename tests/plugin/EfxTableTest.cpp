@@ -1,5 +1,6 @@
 #include "plugin/ParameterDisplayText.h"
 #include "plugin/cEfxTable.h"
+#include "cEfxType.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,36 @@ TEST(EfxTable, EveryEntryMatchesTheEffectList)
         EXPECT_EQ(entry.max, expected.max) << where;
         EXPECT_EQ(entry.def, expected.def) << where;
         EXPECT_EQ(entry.displayType, expected.displayType) << where;
+    }
+}
+
+// The engine's catalogue gives the plug-in its ranges: its numbers are those of the effect list,
+// except the defaults that the effect types' own lists give differently (the plug-in starts a
+// newly chosen type with the effect list's values, a bank's effect settings with the engine's).
+TEST(EfxTable, EngineCatalogueHasTheNumbersOfTheEffectList)
+{
+    struct EngineDefault
+    {
+        int type, index, def;
+    };
+    constexpr EngineDefault kEngineDefaults[] = {
+        { 15, 3, 5 }, { 16, 1, 0 }, { 16, 3, 5 }, { 16, 4, 25 }, { 16, 5, 33 }, { 16, 6, 33 },
+    };
+    for (int type = 0; type < cEfxTable::kTypeCount; ++type)
+        EXPECT_EQ(cEfxType::getPrmCount(type), kRows[type].count) << kRows[type].name;
+    for (const ExpectedEntry& expected : kEntries)
+    {
+        const cEfxPrm* prm = cEfxType::getPrm(expected.type, expected.index);
+        ASSERT_NE(prm, nullptr) << expected.type << ":" << expected.index;
+        const std::string where = std::string(kRows[expected.type].name) + ":" + expected.name;
+        EXPECT_EQ(prm->getIndex(), expected.index) << where;
+        EXPECT_EQ(prm->getMinimum(), expected.min) << where;
+        EXPECT_EQ(prm->getMaximum(), expected.max) << where;
+        int def = expected.def;
+        for (const EngineDefault& engine : kEngineDefaults)
+            if (engine.type == expected.type && engine.index == expected.index)
+                def = engine.def;
+        EXPECT_EQ(prm->getDefault(), def) << where;
     }
 }
 
