@@ -203,6 +203,28 @@ TEST_P(EfxInvariants, MakingTheTypeInARunningSlotTakesNothingFromTheHeap)
     EXPECT_EQ(counter.count(), 0);
 }
 
+TEST_P(EfxInvariants, NoFramesRenderNothing)
+{
+    const InvariantRow& row = GetParam();
+    std::unique_ptr<cEfx> efx = cEfxType::create(row.type);
+    efx->init();
+    efx->reset();
+    const std::vector<float> in = noise(kDspBlockSize, 0.5f, 13);
+    for (int frames : { 0, -1, -kDspBlockSize })
+    {
+        std::vector<float> outL(kDspBlockSize, 7.0f);
+        std::vector<float> outR(kDspBlockSize, 7.0f);
+        efx->process(in.data(), in.data(), outL.data(), outR.data(), frames);
+        EXPECT_EQ(outL, std::vector<float>(kDspBlockSize, 7.0f)) << frames;
+        EXPECT_EQ(outR, std::vector<float>(kDspBlockSize, 7.0f)) << frames;
+    }
+    // The same effect still renders a real block.
+    std::vector<float> outL(kDspBlockSize, 7.0f);
+    std::vector<float> outR(kDspBlockSize, 7.0f);
+    efx->process(in.data(), in.data(), outL.data(), outR.data(), kDspBlockSize);
+    EXPECT_NE(outL, std::vector<float>(kDspBlockSize, 7.0f));
+}
+
 TEST(EfxInvariantsCounter, SeesTheHeapAllocationsOfThisThread)
 {
     AllocationCounter counter;

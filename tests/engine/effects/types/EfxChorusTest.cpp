@@ -276,3 +276,37 @@ TEST(EfxChorusFamily, PhaseMovesOnlyTheRightChannelsSweep)
         EXPECT_LT(correlation(left, right), -0.9);
     }
 }
+
+TEST(EfxChorusFamily, PreDelayAndIntensityChangesCrossFadeWithoutAClick)
+{
+    struct Case
+    {
+        int index;
+        int value;
+    };
+    for (const Case& c : { Case { kPreDelay, 30 }, Case { kIntensity, 100 }, Case { kPreDelay, 0 } })
+    {
+        SCOPED_TRACE(testing::Message() << c.index << " = " << c.value);
+        // Wet only, so that a jump of the read position would be heard in full.
+        EfxSlotRig rig(cEfxType::kChorus);
+        rig.applyDefaults(cEfxType::kChorus);
+        rig.slot().setEfxParameter(kBalance, 100);
+        const std::vector<float> in = sineWave(220.0f, 2.0f, rig.rate());
+        const std::size_t half = in.size() / 2 / kDspBlockSize * kDspBlockSize;
+        const StereoSignal before = rig.process(slice(in, 0, half));
+        rig.slot().setEfxParameter(c.index, c.value);
+        const StereoSignal after = rig.process(slice(in, half, in.size() - half));
+
+        const auto largestStep = [](const std::vector<float>& s) {
+            float step = 0.0f;
+            for (std::size_t i = 1; i < s.size(); ++i)
+                step = std::max(step, std::fabs(s[i] - s[i - 1]));
+            return step;
+        };
+        const float steady = largestStep(slice(before.left, 24000, half - 24000));
+        ASSERT_GT(steady, 0.01f);
+        std::vector<float> joined = slice(before.left, half - 64, 64);
+        joined.insert(joined.end(), after.left.begin(), after.left.end());
+        EXPECT_LT(largestStep(joined), 1.2f * steady);
+    }
+}
