@@ -7,6 +7,7 @@
 #include "cEfxEpTremolo.h"
 #include "cEfxEqualizer.h"
 #include "cEfxLfoGain.h"
+#include "cEfxPedalReverb.h"
 #include "cEfxPhaser.h"
 #include "cEfxReverb.h"
 #include "cEfxRingModulator.h"
@@ -299,7 +300,7 @@ constexpr cEfxTypeEntry kTypes[cEfxType::kTypeCount] = {
     { make<cEfxSerialChorus>, dualChorusPrms }, // 18 "SERIAL CHORUS"
     { make<cEfxMultiChorus>, dualChorusPrms }, // 19 "STEREO CHORUS" (multi chorus)
     { make<cEfxRingModulator>, ringModulatorPrms }, // 20 "RING MODULATOR"
-    { make<cEfxThru>, pedalReverbPrms }, // 21 "PEDAL REVERB"
+    { make<cEfxPedalReverb>, pedalReverbPrms }, // 21 "PEDAL REVERB"
     { make<cEfxTremulant>, tremulantPrms }, // 22 "TREMULANT"
 };
 // clang-format on

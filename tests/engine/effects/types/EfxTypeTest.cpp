@@ -189,7 +189,7 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "SERIAL CHORUS", // 18
     "STEREO CHORUS", // 19
     "RING MODULATOR", // 20
-    "THRU", // 21
+    "PEDAL REVERB", // 21
     "TREMULANT", // 22
 };
 // clang-format on
