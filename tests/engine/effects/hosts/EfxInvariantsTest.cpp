@@ -54,6 +54,7 @@ const InvariantRow kRows[] = {
     { cEfxType::kMultiChorus, { { 2, 24 }, { 7, -24 } }, 1.0f },
     { cEfxType::kRingModulator, { { 1, 100 } }, 0.0f },
     { cEfxType::kTremulant, { { 0, 1 }, { 2, 100 }, { 3, 100 } }, 0.1f },
+    { cEfxType::kOverdrive, { { 0, 100 }, { 4, 12 }, { 6, 12 } }, 0.5f },
 };
 
 std::string nameOf(int type)

@@ -182,7 +182,7 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "THRU", // 11
     "TREMOLO", // 12
     "TREMOLO-PAN", // 13
-    "THRU", // 14
+    "OVERDRIVE", // 14
     "WAH", // 15
     "CUT FILTER", // 16
     "THRU", // 17
