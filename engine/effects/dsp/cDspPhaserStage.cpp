@@ -11,11 +11,8 @@ void cDspPhaserStage::setRange(float lowHz, float highHz)
     m_span = m_high - m_low;
 }
 
-float cDspPhaserStage::process(float x, float m)
+float cDspPhaserStage::pole(float m) const
 {
     // a = -exp(-π·w): the pole moves towards 0 as the sweep rises.
-    const float a = -dspExp(m_low + m * m_span);
-    const float y = a * x + m_state;
-    m_state = static_cast<float>(static_cast<double>(x) - static_cast<double>(a) * static_cast<double>(y));
-    return y;
+    return -dspExp(m_low + m * m_span);
 }

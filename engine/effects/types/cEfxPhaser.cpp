@@ -75,8 +75,10 @@ float cEfxPhaser::Channel::process(float in, float g, float w)
 {
     const float m = lfo.next();
     float x = g * last + in;
+    // Every stage sweeps over the same range, so one coefficient serves the chain.
+    const float a = stages[0].pole(m);
     for (cDspPhaserStage& stage : stages)
-        x = stage.process(x, m);
+        x = stage.processWithPole(x, a);
     last = x;
     return (1.0f - w) * in + w * x;
 }
