@@ -44,17 +44,19 @@ public:
     {
     public:
         explicit cRun(cDspVoiceBiquad& filter)
-            : m_filter(filter), m_k(filter.m_current), m_z1(filter.m_z1), m_z2(filter.m_z2),
+            : m_filter(filter), m_k(filter.m_current), m_carry(filter.m_z1), m_feedback(0.0f), m_z2(filter.m_z2),
               m_ramp(filter.m_rampCounter)
         {}
 
+        // Transposed direct form II with its first state split as z1 = m_carry − m_feedback:
+        // the one step from one output to the next is then a multiply and a subtraction.
         float process(float x)
         {
             if (m_ramp > 0)
                 glide();
-            // Transposed direct form II.
-            const float y = m_k.b0 * x + m_z1;
-            m_z1 = m_k.b1 * x + m_z2 - m_k.a1 * y;
+            const float y = (m_k.b0 * x + m_carry) - m_feedback;
+            m_carry = m_k.b1 * x + m_z2;
+            m_feedback = m_k.a1 * y;
             m_z2 = m_k.b2 * x - m_k.a2 * y;
             return y;
         }
@@ -62,7 +64,7 @@ public:
         void commit()
         {
             m_filter.m_current = m_k;
-            m_filter.m_z1 = m_z1;
+            m_filter.m_z1 = m_carry - m_feedback;
             m_filter.m_z2 = m_z2;
             m_filter.m_rampCounter = m_ramp;
         }
@@ -86,7 +88,8 @@ public:
 
         cDspVoiceBiquad& m_filter;
         Coefficients m_k;
-        float m_z1;
+        float m_carry;
+        float m_feedback;
         float m_z2;
         int m_ramp;
     };

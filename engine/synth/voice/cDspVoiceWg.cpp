@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define Q8M_VOICE_SSE2 1
+#endif
+
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
@@ -99,13 +104,103 @@ inline float laneSum(float* terms)
     }
 }
 
-// The weighted sum of N taps of float points.
-template <int N>
-inline float dotTaps(const float* weights, const float* points)
+// The taps of one frame: float points, 16-bit words, or words with their extension bytes.
+// The sum of 16-bit words is scaled by 256 once, which is exact: it equals the sum of the points.
+struct cFloatTaps
+{
+    static constexpr bool kScaled = false;
+    const float* points;
+};
+struct cWordTaps
+{
+    static constexpr bool kScaled = true;
+    const std::int16_t* words;
+};
+struct cWideTaps
+{
+    static constexpr bool kScaled = false;
+    const std::int16_t* words;
+    const std::uint8_t* extension;
+};
+
+float tapPoint(const cFloatTaps& t, int k)
+{
+    return t.points[k];
+}
+float tapPoint(const cWordTaps& t, int k)
+{
+    return static_cast<float>(t.words[k]);
+}
+float tapPoint(const cWideTaps& t, int k)
+{
+    return static_cast<float>(t.words[k] * 256 + t.extension[k]);
+}
+
+#if Q8M_VOICE_SSE2
+// Four taps from k on as floats.
+inline __m128 tapVector(const cFloatTaps& t, int k)
+{
+    return _mm_loadu_ps(t.points + k);
+}
+inline __m128i wordsAsInts(const std::int16_t* words)
+{
+    const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(words));
+    return _mm_srai_epi32(_mm_unpacklo_epi16(w, w), 16);
+}
+inline __m128 tapVector(const cWordTaps& t, int k)
+{
+    return _mm_cvtepi32_ps(wordsAsInts(t.words + k));
+}
+inline __m128 tapVector(const cWideTaps& t, int k)
+{
+    std::int32_t bytes = 0;
+    std::copy(t.extension + k, t.extension + k + 4, reinterpret_cast<std::uint8_t*>(&bytes));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i extension = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+    return _mm_cvtepi32_ps(_mm_add_epi32(_mm_slli_epi32(wordsAsInts(t.words + k), 8), extension));
+}
+
+// Lane k holds the sum of terms k, k + 4, ...: the first fold of laneSum.
+template <int N, class Taps>
+inline __m128 foldedTerms(const float* weights, const Taps& taps)
+{
+    __m128 sum = _mm_mul_ps(_mm_loadu_ps(weights), tapVector(taps, 0));
+    if constexpr (N == 8)
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(weights + 4), tapVector(taps, 4)));
+    return sum;
+}
+
+// Four frames' weighted sums at once, added in the order of laneSum.
+template <int N, class Taps>
+inline void dotFour(const float* const* weights, const Taps* taps, float* out)
+{
+    __m128 a = foldedTerms<N>(weights[0], taps[0]);
+    __m128 b = foldedTerms<N>(weights[1], taps[1]);
+    __m128 c = foldedTerms<N>(weights[2], taps[2]);
+    __m128 d = foldedTerms<N>(weights[3], taps[3]);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    _mm_storeu_ps(out, _mm_add_ps(_mm_add_ps(a, c), _mm_add_ps(b, d)));
+}
+#else
+template <int N, class Taps>
+inline void dotFour(const float* const* weights, const Taps* taps, float* out)
+{
+    for (int f = 0; f < 4; ++f)
+    {
+        float terms[N];
+        for (int k = 0; k < N; ++k)
+            terms[k] = weights[f][k] * tapPoint(taps[f], k);
+        out[f] = laneSum<N>(terms);
+    }
+}
+#endif
+
+template <int N, class Taps>
+inline float dotOne(const float* weights, const Taps& taps)
 {
     float terms[N];
     for (int k = 0; k < N; ++k)
-        terms[k] = weights[k] * points[k];
+        terms[k] = weights[k] * tapPoint(taps, k);
     return laneSum<N>(terms);
 }
 
@@ -346,26 +441,16 @@ float cDspVoiceWg::interpolateMapped(std::int64_t first, const float* weights) c
     float points[Reader::kTaps];
     for (int k = 0; k < Reader::kTaps; ++k)
         points[k] = readPoint(mapPoint(first + k));
-    return dotTaps<Reader::kTaps>(weights, points);
+    return dotOne<Reader::kTaps>(weights, cFloatTaps { points });
 }
 
 template <class Reader>
 float cDspVoiceWg::interpolateDirect(std::int64_t first, const float* weights) const
 {
-    float points[Reader::kTaps];
     const std::int16_t* words = m_sample.getWords() + first;
-    const std::uint8_t* extension = m_sample.getExtension();
-    if (extension != nullptr)
-    {
-        extension += first;
-        for (int k = 0; k < Reader::kTaps; ++k)
-            points[k] = static_cast<float>(words[k] * 256 + extension[k]);
-        return dotTaps<Reader::kTaps>(weights, points);
-    }
-    // Scaling by 256 after the sum is exact, so this equals the sum of the scaled points.
-    for (int k = 0; k < Reader::kTaps; ++k)
-        points[k] = static_cast<float>(words[k]);
-    return dotTaps<Reader::kTaps>(weights, points) * 256.0f;
+    if (const std::uint8_t* extension = m_sample.getExtension())
+        return dotOne<Reader::kTaps>(weights, cWideTaps { words, extension + first });
+    return dotOne<Reader::kTaps>(weights, cWordTaps { words }) * 256.0f;
 }
 
 template <class Reader>
@@ -388,7 +473,7 @@ bool cDspVoiceWg::readOneFrame(float& out, cDspVoiceBiquad::cRun& filter)
     if (first >= m_h0 && first + Reader::kTaps - 1 <= m_lastPoint)
         value = interpolateDirect<Reader>(first, weights);
     else if (const int index = windowIndex<Reader>(first); index >= 0)
-        value = dotTaps<Reader::kTaps>(weights, m_loopWindow + index);
+        value = dotOne<Reader::kTaps>(weights, cFloatTaps { m_loopWindow + index });
     else
         value = interpolateMapped<Reader>(first, weights);
     out = filter.process(value);
@@ -416,18 +501,53 @@ int cDspVoiceWg::directFrames(int most) const
 template <class Reader>
 int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter)
 {
+    const std::int16_t* words = m_sample.getWords();
+    const std::uint8_t* extension = m_sample.getExtension();
+    auto firstTap = [](std::uint64_t position) { return static_cast<std::int64_t>(position >> 32) - Reader::kBefore; };
+    if (extension != nullptr)
+    {
+        readFrames<Reader>(out, count, filter, [=](std::uint64_t& position) {
+            return cWideTaps { words + firstTap(position), extension + firstTap(position) };
+        });
+    }
+    else
+    {
+        readFrames<Reader>(out, count, filter,
+                           [=](std::uint64_t& position) { return cWordTaps { words + firstTap(position) }; });
+    }
+    return count;
+}
+
+template <class Reader, class TapsAt>
+void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, TapsAt tapsAt)
+{
+    // Four frames interpolated at once, then filtered one by one.
+    using Taps = decltype(tapsAt(m_phase.position));
     const cVoiceTables& tables = voiceTables();
     std::uint64_t position = m_phase.position;
     const std::uint64_t increment = m_phase.increment;
-    for (int i = 0; i < count; ++i)
+    auto filtered = [&filter](float value) { return filter.process(Taps::kScaled ? value * 256.0f : value); };
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
     {
-        const auto first = static_cast<std::int64_t>(position >> 32) - Reader::kBefore;
-        const float* weights = Reader::weights(tables, static_cast<std::uint32_t>(position));
-        out[i] = filter.process(interpolateDirect<Reader>(first, weights));
-        position += increment;
+        const float* weights[4];
+        Taps taps[4];
+        for (int f = 0; f < 4; ++f, position += increment)
+        {
+            taps[f] = tapsAt(position);
+            weights[f] = Reader::weights(tables, static_cast<std::uint32_t>(position));
+        }
+        float values[4];
+        dotFour<Reader::kTaps>(weights, taps, values);
+        for (int f = 0; f < 4; ++f)
+            out[i + f] = filtered(values[f]);
+    }
+    for (; i < count; ++i, position += increment)
+    {
+        const Taps taps = tapsAt(position);
+        out[i] = filtered(dotOne<Reader::kTaps>(Reader::weights(tables, static_cast<std::uint32_t>(position)), taps));
     }
     m_phase.position = position;
-    return count;
 }
 
 template <class Reader>
@@ -444,17 +564,13 @@ int cDspVoiceWg::readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& fi
 {
     // The window repeats the loop m_windowPeriods times, so the reader runs through it and
     // steps back by whole loops only at its end. Back in the sample's points at the end.
-    const cVoiceTables& tables = voiceTables();
     const std::int64_t loopStart = m_playLoopStart;
     const std::int64_t loopLength = m_playLoopLength;
     const std::int64_t windowEnd = loopStart + loopLength * m_windowPeriods;
     const float* window = m_loopWindow;
     const std::int64_t windowOffset = m_windowBase + Reader::kBefore;
-    std::uint64_t position = m_phase.position;
-    const std::uint64_t increment = m_phase.increment;
     bool wrapped = false;
-    for (int i = 0; i < count; ++i)
-    {
+    readFrames<Reader>(out, count, filter, [&](std::uint64_t& position) {
         auto point = static_cast<std::int64_t>(position >> 32);
         if (point >= windowEnd)
         {
@@ -462,11 +578,9 @@ int cDspVoiceWg::readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& fi
             position = (static_cast<std::uint64_t>(point) << 32) | (position & kFractionMask);
             wrapped = true;
         }
-        const float* weights = Reader::weights(tables, static_cast<std::uint32_t>(position));
-        out[i] = filter.process(dotTaps<Reader::kTaps>(weights, window + (point - windowOffset)));
-        position += increment;
-    }
-    m_phase.position = position;
+        return cFloatTaps { window + (point - windowOffset) };
+    });
+    const std::uint64_t position = m_phase.position;
     if (const auto point = static_cast<std::int64_t>(position >> 32); point > m_lastPoint)
         m_phase.position = (static_cast<std::uint64_t>(wrap(point)) << 32) | (position & kFractionMask);
     else if (wrapped)
