@@ -46,6 +46,12 @@ float cDspDelayLine::read(float samples) const
     const float p = static_cast<float>(static_cast<double>(d) + kReadOffset);
     const auto n = static_cast<std::uint32_t>(p);
     const float* w = getDspCubicWeights(p - static_cast<float>(n));
+    // Most reads need neither clamping nor a wrap: the four taps lie side by side, oldest first.
+    if (n >= 2 && n + 2 <= m_length && m_writeIndex >= n + 2)
+    {
+        const float* x = &m_buffer[m_writeIndex - n - 2];
+        return x[2] * w[1] + x[3] * w[0] + x[1] * w[2] + x[0] * w[3];
+    }
     return tap(n) * w[1] + tap(n - 1) * w[0] + tap(n + 1) * w[2] + tap(n + 2) * w[3];
 }
 
