@@ -179,7 +179,7 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "DELAY", // 8
     "CROSS DELAY", // 9
     "TRIPLE TAP DELAY", // 10
-    "THRU", // 11
+    "ROTARY", // 11
     "TREMOLO", // 12
     "TREMOLO-PAN", // 13
     "OVERDRIVE", // 14
