@@ -1,6 +1,7 @@
 #include "cEfxType.h"
 
 #include "cEfxChorus.h"
+#include "cEfxCompressor.h"
 #include "cEfxCutFilter.h"
 #include "cEfxDelay.h"
 #include "cEfxDualChorus.h"
@@ -298,7 +299,7 @@ constexpr cEfxTypeEntry kTypes[cEfxType::kTypeCount] = {
     { make<cEfxOverdrive>, overdrivePrms }, // 14 "OVERDRIVE"
     { make<cEfxWah>, wahPrms }, // 15 "WAH"
     { make<cEfxCutFilter>, cutFilterPrms }, // 16 "CUT FILTER"
-    { make<cEfxThru>, compressorPrms }, // 17 "COMPRESSOR"
+    { make<cEfxCompressor>, compressorPrms }, // 17 "COMPRESSOR"
     { make<cEfxSerialChorus>, dualChorusPrms }, // 18 "SERIAL CHORUS"
     { make<cEfxMultiChorus>, dualChorusPrms }, // 19 "STEREO CHORUS" (multi chorus)
     { make<cEfxRingModulator>, ringModulatorPrms }, // 20 "RING MODULATOR"

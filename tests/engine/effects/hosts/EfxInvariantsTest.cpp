@@ -55,6 +55,7 @@ const InvariantRow kRows[] = {
     { cEfxType::kRingModulator, { { 1, 100 } }, 0.0f },
     { cEfxType::kTremulant, { { 0, 1 }, { 2, 100 }, { 3, 100 } }, 0.1f },
     { cEfxType::kOverdrive, { { 0, 100 }, { 4, 12 }, { 6, 12 } }, 0.5f },
+    { cEfxType::kCompressor, { { 0, -30 }, { 1, 16 }, { 2, 5 }, { 5, 12 } }, 0.0f },
 };
 
 std::string nameOf(int type)

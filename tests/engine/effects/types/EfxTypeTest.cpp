@@ -185,7 +185,7 @@ constexpr std::array<const char*, cEfxType::kTypeCount> kCreatedNames = {
     "OVERDRIVE", // 14
     "WAH", // 15
     "CUT FILTER", // 16
-    "THRU", // 17
+    "COMPRESSOR", // 17
     "SERIAL CHORUS", // 18
     "STEREO CHORUS", // 19
     "RING MODULATOR", // 20
