@@ -1,9 +1,18 @@
 #include "cPluginType.h"
 
+#include "cPluginAccordion.h"
+#include "cPluginClassic.h"
 #include "cPluginElettricPiano.h"
+#include "cPluginHammond.h"
+#include "cPluginHarpsichord.h"
+#include "cPluginMetronome.h"
 #include "cPluginMute.h"
+#include "cPluginOrgan.h"
 #include "cPluginPiano.h"
+#include "cPluginSolo.h"
 #include "cPluginStandard.h"
+#include "cPluginSynthBass.h"
+#include "cPluginTest.h"
 
 namespace
 {
@@ -25,22 +34,22 @@ constexpr cPluginTypeEntry kTypes[kPluginTypeCount] = {
     { kPluginTypeStandard, "Standard", make<cPluginStandard> },
     { kPluginTypePiano, "Piano", make<cPluginPiano> },
     { kPluginTypeElettricPiano, "Elettric Piano", make<cPluginElettricPiano> },
-    { kPluginTypeOrgan, "Organ", make<cPluginMute> },
-    { kPluginTypeHarpsichord, "Harpsichord", make<cPluginMute> },
-    { kPluginTypeHammond, "Hammond", make<cPluginMute> },
-    { kPluginTypeMetronome, "Metronome", make<cPluginMute> },
-    { kPluginTypeClassicOrgan, "Classic Organ", make<cPluginMute> },
+    { kPluginTypeOrgan, "Organ", make<cPluginOrgan> },
+    { kPluginTypeHarpsichord, "Harpsichord", make<cPluginHarpsichord> },
+    { kPluginTypeHammond, "Hammond", make<cPluginHammond> },
+    { kPluginTypeMetronome, "Metronome", make<cPluginMetronome> },
+    { kPluginTypeClassicOrgan, "Classic Organ", make<cPluginClassic> },
     { kPluginTypeToneWheelOrgan, "Tone Wheel Organ", make<cPluginMute> },
-    { kPluginTypeSolo, "Solo", make<cPluginMute> },
+    { kPluginTypeSolo, "Solo", make<cPluginSolo> },
     { kPluginTypeVoxOrgan, "Vox Continental Organ", make<cPluginMute> },
     { kPluginTypeFarfisaOrgan, "Farfisa Compact Deluxe (I-1968)", make<cPluginMute> },
     { kPluginTypePipeOrgan, "Pipe Organ", make<cPluginMute> },
     { kPluginTypeReservedOrgan1, "Reserved Organ 1", make<cPluginMute> },
     { kPluginTypeReservedOrgan2, "Reserved Organ 2", make<cPluginMute> },
-    { kPluginTypeAccordion, "Accordion", make<cPluginMute> },
-    { kPluginTypeSynthBass, "Synth Bass", make<cPluginMute> },
+    { kPluginTypeAccordion, "Accordion", make<cPluginAccordion> },
+    { kPluginTypeSynthBass, "Synth Bass", make<cPluginSynthBass> },
     { kPluginTypeMute, "Mute", make<cPluginMute> },
-    { kPluginTypeTest, "Test", make<cPluginMute> },
+    { kPluginTypeTest, "Test", make<cPluginTest> },
 };
 
 // The rows are in type order, so a type number is its row's index.

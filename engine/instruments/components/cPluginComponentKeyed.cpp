@@ -68,24 +68,36 @@ void cPluginComponentKeyed::controlChange(int cc, int value)
         sostenutoChange(cMidiCC::isPedalDown(value));
 }
 
-int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool oneShot,
-                    std::vector<cPluginVoiceRef>* started)
+int startVoices(cPluginBase* plugin, int key, int velocity, int tag, const cPluginVoiceSetup& setup,
+                std::vector<cPluginVoiceRef>* started)
 {
-    const cXPreset* preset = plugin != nullptr ? plugin->getPreset() : nullptr;
+    const cXPreset* preset = setup.preset;
+    if (preset == nullptr && plugin != nullptr)
+        preset = plugin->getPreset();
     if (preset == nullptr)
         return 0;
 
     cLog* log = cLog::getInstance();
     int count = 0;
-    cXZoneIterator zone(preset, key, velocity, tag);
+    cXZoneIterator zone(preset, key, setup.zoneVelocity >= 0 ? setup.zoneVelocity : velocity, tag);
     for (zone.begin(); !zone.isEnd(); zone.next())
     {
         log->print(cLog::kInfo, "Found Voice: preset %d, instrument %d", zone.m_presetZoneIndex,
                    zone.m_instrumentZoneIndex);
-        cSynthVoice* voice = plugin->allocateVoice(tag);
+        cSynthVoice* voice = plugin->allocateVoiceOnBus(tag, setup.bus);
+        if (setup.portamentoFrom >= 0)
+            voice->setPortamento(setup.portamentoFrom, key);
+        if (setup.shortening >= 0)
+            voice->m_componentSource19 = setup.shortening;
+        if (setup.registerVolume >= 0)
+            voice->m_componentSource20 = setup.registerVolume;
+        if (setup.zoneVelocity >= 0)
+            voice->m_zoneVelocityOverride = setup.zoneVelocity;
         voice->noteOn(key, velocity, zone);
-        if (oneShot)
+        if (setup.oneShot)
             voice->setImmediateRelease();
+        if (setup.clearRelease)
+            voice->clearReleaseState();
         if (started != nullptr)
             started->emplace_back(voice, voice->getSerial());
         ++count;
@@ -93,11 +105,20 @@ int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool on
     return count;
 }
 
-cPluginAllocatedVoice* cPluginComponentKeyed::startRecord(int key, int velocity, int tag)
+int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool oneShot,
+                    std::vector<cPluginVoiceRef>* started)
+{
+    cPluginVoiceSetup setup;
+    setup.oneShot = oneShot;
+    return startVoices(plugin, key, velocity, tag, setup, started);
+}
+
+cPluginAllocatedVoice* cPluginComponentKeyed::startRecord(int key, int velocity, int tag,
+                                                          const cPluginVoiceSetup& setup)
 {
     // A spare record collects the voices; it joins the records only when one started.
     auto record = takeSpareRecord(m_spare);
-    if (startZoneVoices(m_plugin, key, velocity, tag, false, &record->m_voices) == 0)
+    if (startVoices(m_plugin, key, velocity, tag, setup, &record->m_voices) == 0)
         return nullptr;
     record->m_key = key;
     record->m_state = KeyStateOn;
@@ -225,7 +246,8 @@ void cPluginComponentKeyed::sostenutoChange(bool down)
         if (record.m_state == KeyStateOn && isKey(record.m_key))
         {
             m_sostenutoMarks[record.m_key] = true;
-            cLog::getInstance()->print(cLog::kInfo, "Plugin Component %s Sostenuto ON: %d", m_name, record.m_key);
+            if (m_name != nullptr)
+                cLog::getInstance()->print(cLog::kInfo, "Plugin Component %s Sostenuto ON: %d", m_name, record.m_key);
         }
     }
 }
@@ -251,7 +273,30 @@ void cPluginComponentKeyed::pedalUp(int heldState, int otherPedalState, const ch
 
 cPluginComponentKeyed::cRecordList::iterator cPluginComponentKeyed::releaseRecord(cRecordList::iterator record)
 {
-    return releaseToSpare(m_records, m_spare, record);
+    onRelease(*record);
+    return dropRecord(record);
+}
+
+cPluginComponentKeyed::cRecordList::iterator cPluginComponentKeyed::dropRecord(cRecordList::iterator record)
+{
+    auto next = std::next(record);
+    m_spare.splice(m_spare.begin(), m_records, record);
+    return next;
+}
+
+void cPluginComponentKeyed::dropAll()
+{
+    m_spare.splice(m_spare.end(), m_records);
+}
+
+void cPluginComponentKeyed::appendRecord(int key, int velocity)
+{
+    auto record = takeSpareRecord(m_spare);
+    record->m_key = key;
+    record->m_state = KeyStateOn;
+    record->m_velocity = velocity;
+    record->m_latest = 1;
+    m_records.splice(m_records.end(), m_spare, record);
 }
 
 void cPluginComponentKeyed::releaseAll()
@@ -262,5 +307,7 @@ void cPluginComponentKeyed::releaseAll()
 
 void cPluginComponentKeyed::logState(const char* state, int key, int velocity) const
 {
+    if (m_name == nullptr)
+        return;
     cLog::getInstance()->print(cLog::kInfo, "Plugin Component %s %s: %d(%d)", m_name, state, key, velocity);
 }

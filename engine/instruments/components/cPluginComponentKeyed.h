@@ -8,6 +8,7 @@
 #include <vector>
 
 class cSynthVoice;
+class cXPreset;
 
 // A voice a component started, with the serial number it had right after noteOn. The voice
 // belongs to the voice factory, which may reuse it for another note at any time; a changed
@@ -45,9 +46,27 @@ public:
     std::vector<cPluginVoiceRef> m_voices;
 };
 
-// Starts a voice for every zone of the model's preset at (key, velocity, tag); a one-shot voice
-// plays its sample out without waiting for a release. Each started voice is appended to started
-// when given. The number of voices started; 0 without a model or a preset.
+// What a component gives each voice it starts, set before the voice's note-on unless said.
+struct cPluginVoiceSetup
+{
+    const cXPreset* preset = nullptr; // whose zones; null: the model's preset
+    int zoneVelocity = -1;            // selects the zones and stands for source 18; -1: the velocity
+    int bus = 0;                      // source bus of the model's effect host
+    int shortening = -1;              // modulator source 19; -1 leaves the voice's value
+    int registerVolume = -1;          // modulator source 20; -1 leaves the voice's value
+    int portamentoFrom = -1;          // the key a glide starts from; -1 none
+    bool oneShot = false;             // after note-on: plays its sample out without a release
+    bool clearRelease = false;        // after note-on: a looping sample runs on into its release
+};
+
+// Starts a voice for every zone of the preset at (key, velocity or the setup's zone velocity,
+// tag). Each started voice is appended to started when given. The number of voices started;
+// 0 without a model or a preset.
+int startVoices(cPluginBase* plugin, int key, int velocity, int tag, const cPluginVoiceSetup& setup,
+                std::vector<cPluginVoiceRef>* started);
+
+// The same with the model's preset; a one-shot voice plays its sample out without waiting for
+// a release.
 int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool oneShot,
                     std::vector<cPluginVoiceRef>* started);
 
@@ -85,7 +104,8 @@ public:
     // Records kept ready so that playing does not allocate.
     static constexpr int kReservedRecords = 32;
 
-    // name: the word in the log lines ("Standard", "EPiano", ...), a literal.
+    // name: the word in the log lines ("Standard", "EPiano", ...), a literal; null for a
+    // component that logs no key states.
     explicit cPluginComponentKeyed(const char* name);
 
     // Forgets the records without releasing them and takes the pedals from the channel.
@@ -105,7 +125,8 @@ protected:
     // Starts the voices of every zone of the key, velocity and tag into a new record, which is
     // appended (and logged in KeyStateOn) when at least one voice started. Null otherwise,
     // also without a preset.
-    cPluginAllocatedVoice* startRecord(int key, int velocity, int tag);
+    cPluginAllocatedVoice* startRecord(int key, int velocity, int tag,
+                                       const cPluginVoiceSetup& setup = cPluginVoiceSetup());
     // The first record of the key in KeyStateOn goes by the key-off table.
     void keyOffFirst(int key, int velocity);
     // Every record of the key in KeyStateOn goes by the key-off table, up to the latest one.
@@ -117,9 +138,16 @@ protected:
 
     void damperChange(bool down);
     void sostenutoChange(bool down);
-    // Returns the next record.
+    // What ending a record sounds like: noteOff for its own voices here.
+    virtual void onRelease(const cPluginAllocatedVoice& record) { record.releaseVoices(); }
+    // onRelease, then the record goes. Returns the next record.
     cRecordList::iterator releaseRecord(cRecordList::iterator record);
     void releaseAll();
+    // The record goes without a sound. Returns the next record.
+    cRecordList::iterator dropRecord(cRecordList::iterator record);
+    void dropAll();
+    // A record of the key in KeyStateOn that holds no voice.
+    void appendRecord(int key, int velocity);
 
     cPluginBase* getPlugin() const { return m_plugin; }
 

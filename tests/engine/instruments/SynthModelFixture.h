@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/AllocationCounter.h"
 #include "support/CapturedLog.h"
 #include "support/TestBank.h"
 #include "cAudioProcessorThread.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +92,20 @@ protected:
     {
         const cPluginPipe& pipe = m_synth.getChannel(channel < 0 ? m_channel : channel)->getPipe();
         return pipe.getCount() == 0 ? nullptr : dynamic_cast<Model*>(pipe.getPlugin(pipe.getCount() - 1));
+    }
+
+    // Plays once to warm up (the effect host starts, records fill), then three times more while
+    // counting this thread's allocations; what was logged at INFO meanwhile goes to lines.
+    static int allocationsWhilePlaying(const std::function<void()>& play, Lines& lines)
+    {
+        play();
+        CapturedLog log({ 1 });
+        AllocationCounter counter;
+        for (int round = 0; round < 3; ++round)
+            play();
+        const int allocations = counter.count();
+        lines = log.lines();
+        return allocations;
     }
 
     // "key(velocity)" of every voice of that sample started in the log, in order.

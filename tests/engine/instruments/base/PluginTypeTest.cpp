@@ -3,11 +3,20 @@
 #include "InstrumentTestSupport.h"
 #include "cDspEffectEfx.h"
 #include "cPluginComponentStandard.h"
+#include "cPluginAccordion.h"
+#include "cPluginClassic.h"
 #include "cPluginElettricPiano.h"
+#include "cPluginHammond.h"
+#include "cPluginHarpsichord.h"
+#include "cPluginMetronome.h"
 #include "cPluginMute.h"
+#include "cPluginOrgan.h"
 #include "cPluginPiano.h"
 #include "cPluginPipe.h"
+#include "cPluginSolo.h"
 #include "cPluginStandard.h"
+#include "cPluginSynthBass.h"
+#include "cPluginTest.h"
 
 #include <gtest/gtest.h>
 
@@ -86,20 +95,21 @@ TEST(PluginType, TypesWithoutAModelAreMute)
 
 TEST(PluginType, EveryNumberGivesItsModel)
 {
-    // The model each number plays as; numbers whose model is not built yet play as the mute model.
+    // The model each number plays as; the organ manuals, the reserved numbers and any other
+    // number play as the mute model.
     struct Case
     {
         int type;
         std::type_index model;
     };
     const Case cases[] = {
-        { -1, typeid(cPluginMute) },         { 0, typeid(cPluginStandard) }, { 1, typeid(cPluginPiano) },
-        { 2, typeid(cPluginElettricPiano) }, { 3, typeid(cPluginMute) },     { 4, typeid(cPluginMute) },
-        { 5, typeid(cPluginMute) },          { 6, typeid(cPluginMute) },     { 7, typeid(cPluginMute) },
-        { 8, typeid(cPluginMute) },          { 9, typeid(cPluginMute) },     { 10, typeid(cPluginMute) },
-        { 11, typeid(cPluginMute) },         { 12, typeid(cPluginMute) },    { 13, typeid(cPluginMute) },
-        { 14, typeid(cPluginMute) },         { 15, typeid(cPluginMute) },    { 16, typeid(cPluginMute) },
-        { 17, typeid(cPluginMute) },         { 18, typeid(cPluginMute) },    { 19, typeid(cPluginMute) },
+        { -1, typeid(cPluginMute) },         { 0, typeid(cPluginStandard) },   { 1, typeid(cPluginPiano) },
+        { 2, typeid(cPluginElettricPiano) }, { 3, typeid(cPluginOrgan) },      { 4, typeid(cPluginHarpsichord) },
+        { 5, typeid(cPluginHammond) },       { 6, typeid(cPluginMetronome) },  { 7, typeid(cPluginClassic) },
+        { 8, typeid(cPluginMute) },          { 9, typeid(cPluginSolo) },       { 10, typeid(cPluginMute) },
+        { 11, typeid(cPluginMute) },         { 12, typeid(cPluginMute) },      { 13, typeid(cPluginMute) },
+        { 14, typeid(cPluginMute) },         { 15, typeid(cPluginAccordion) }, { 16, typeid(cPluginSynthBass) },
+        { 17, typeid(cPluginMute) },         { 18, typeid(cPluginTest) },      { 19, typeid(cPluginMute) },
         { 20, typeid(cPluginMute) },         { 255, typeid(cPluginMute) },
     };
     for (const Case& c : cases)

@@ -12,7 +12,6 @@
 #include "cPluginComponentUndersound.h"
 #include "cPluginShortening.h"
 #include "cPluginType.h"
-#include "support/AllocationCounter.h"
 #include "cSynthVoice.h"
 
 #include <functional>
@@ -463,14 +462,8 @@ TEST_F(Piano, PlayingAndPedallingDoNotAllocate)
         wait(500);
         render(4);
     };
-    play(); // warm-up: the effect host starts and the records fill
-    CapturedLog log({ 1 });
-    AllocationCounter counter;
-    for (int round = 0; round < 3; ++round)
-        play();
-    const int allocations = counter.count();
-    const Lines lines = log.lines();
-    EXPECT_EQ(allocations, 0);
+    Lines lines;
+    EXPECT_EQ(allocationsWhilePlaying(play, lines), 0);
     EXPECT_FALSE(linesWith(lines, "Resonance KeyStateOn").empty()) << "the resonance played";
     EXPECT_FALSE(linesWith(lines, "Plugin Component Piano KeyStateOn").empty()) << "the main tone played";
 }
