@@ -106,3 +106,21 @@ TEST(EfxPhaser, PhaseZeroSweepsBothChannelsInStep)
         difference = std::max(difference, static_cast<double>(std::fabs(different.left[i] - different.right[i])));
     EXPECT_GT(difference, 0.1);
 }
+
+TEST(EfxPhaser, AfterAResetTheWetPartFadesInOverAboutTwentyTwoMilliseconds)
+{
+    EfxSlotRig rig(cEfxType::kPhaser, { { cEfxPhaser::kIntensity, 100 }, { cEfxPhaser::kFeedback, 0 } });
+    const std::vector<float> in = noise(9600, 0.5f, 3);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass == 0 ? "fresh" : "after the slot's reset");
+        const StereoSignal out = rig.process(in);
+        std::vector<float> wet(in.size());
+        for (std::size_t i = 0; i < in.size(); ++i)
+            wet[i] = out.left[i] - in[i];
+        // 1 ms in, the mix has covered a fifth of its way; after 100 ms all of it.
+        EXPECT_LT(rms(slice(wet, 0, 48)), 0.3 * rms(slice(wet, 4800, 4800)));
+        EXPECT_GT(rms(slice(wet, 4800, 4800)), 0.1);
+        rig.slot().reset();
+    }
+}
