@@ -32,6 +32,12 @@ void cDspFeedbackDelay::clear()
     m_position = 0;
 }
 
+bool cDspFeedbackDelay::isClear() const
+{
+    const auto used = m_buffer.begin() + std::min<std::size_t>(m_delay, m_buffer.size());
+    return std::all_of(m_buffer.begin(), used, [](float x) { return x == 0.0f; });
+}
+
 void cDspLpfCombFilter::setMaxDelay(float seconds)
 {
     setSize(dspSecondsToSamples(seconds, m_sampleRate, 1, kMaxSize));

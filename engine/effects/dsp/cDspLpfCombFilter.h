@@ -20,6 +20,8 @@ public:
     void setDelaySamples(std::uint32_t samples);
     void setFeedback(float gain) { m_feedback = gain; }
     void clear();
+    // Every sample the delay holds is zero.
+    bool isClear() const;
 
     std::uint32_t getSize() const { return m_size; }
     std::uint32_t getDelaySamples() const { return m_delay; }
@@ -69,6 +71,7 @@ public:
     float getDamp() const { return m_damp; }
 
     void clear();
+    bool isClear() const { return cDspFeedbackDelay::isClear() && m_filterState == 0.0f; }
 
     float process(float x)
     {

@@ -68,6 +68,20 @@ void cDspReverbNetwork::clear()
     }
 }
 
+bool cDspReverbNetwork::isClear() const
+{
+    for (int side = 0; side < kSides; ++side)
+    {
+        for (const cDspLpfCombFilter& comb : m_combs[side])
+            if (!comb.isClear())
+                return false;
+        for (const cDspAllPassFilter& allPass : m_allPasses[side])
+            if (!allPass.isClear())
+                return false;
+    }
+    return true;
+}
+
 void cDspReverbNetwork::process(float x, float& left, float& right)
 {
     float l = 0.0f;

@@ -20,6 +20,9 @@ public:
     void setRoomAndDamp(float room, float damp);
     // Zeroes every buffer, position and comb filter state.
     void clear();
+    // Every buffer and comb filter state is zero: on silence the network then gives silence
+    // and stays as it is, wherever its positions stand.
+    bool isClear() const;
 
     void process(float x, float& left, float& right);
 

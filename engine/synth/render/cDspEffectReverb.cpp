@@ -14,6 +14,10 @@ constexpr int kMaxValue = 127;
 // would only creep towards it through denormals.
 constexpr float kSilentGain = 1e-6f;
 
+// How many blocks of silence the network hears between two looks at whether it is clear
+// (a look reads every buffer, about 25000 samples).
+constexpr int kBlocksBeforeSleepCheck = 96;
+
 // Reaches a zero target exactly instead of creeping towards it.
 void settleAtZero(cDspFade& fade)
 {
@@ -119,6 +123,7 @@ void cDspEffectReverb::update()
 void cDspEffectReverb::reset()
 {
     m_network.clear();
+    m_silentBlocks = 0;
     m_dcCut.reset();
     m_preDelay.clear();
     m_wet1Fade.reset();
@@ -136,6 +141,7 @@ void cDspEffectReverb::render(cBlockBuffer** inputs, cBlockBuffer** outputs)
     settleAtZero(m_wet1Fade);
     settleAtZero(m_wet2Fade);
 
+    bool heardSilence = true;
     for (int i = 0; i < kDspBlockSize; ++i)
     {
         const float x = m_dcCut.process(in[i] * m_inputGain);
@@ -145,11 +151,28 @@ void cDspEffectReverb::render(cBlockBuffer** inputs, cBlockBuffer** outputs)
 
         float wetLeft = 0.0f;
         float wetRight = 0.0f;
-        m_network.process(p, wetLeft, wetRight);
+        if (p != 0.0f)
+        {
+            heardSilence = false;
+            m_networkAsleep = false;
+        }
+        if (!m_networkAsleep)
+            m_network.process(p, wetLeft, wetRight);
 
         const float a = m_wet1Fade.step();
         const float b = m_wet2Fade.step();
         left[i] += a * wetLeft + b * wetRight;
         right[i] += a * wetRight + b * wetLeft;
     }
+    considerSleep(heardSilence);
+}
+
+void cDspEffectReverb::considerSleep(bool heardSilence)
+{
+    m_silentBlocks = heardSilence ? m_silentBlocks + 1 : 0;
+    if (!m_sleepEnabled || m_networkAsleep || m_silentBlocks < kBlocksBeforeSleepCheck)
+        return;
+    // A long tail that still rings is looked at again after as many blocks.
+    m_silentBlocks = 0;
+    m_networkAsleep = m_network.isClear();
 }

@@ -47,9 +47,17 @@ public:
     float getPreDelay() const { return m_preDelay.getDelay(); }
     const cDspReverbNetwork& getNetwork() const { return m_network; }
 
+    // The network sleeps while it is clear and hears silence (once the tail has died away,
+    // whether the reverb is switched on or off): it would give silence and stay as it is.
+    // The first sample that reaches it wakes it. On by default.
+    void setSleepEnabled(bool enabled) { m_sleepEnabled = enabled; }
+    bool isNetworkAsleep() const { return m_networkAsleep; }
+
 private:
     void update();
     void setPreDelayTime(float seconds);
+    // After a block in which the network heard only silence.
+    void considerSleep(bool heardSilence);
 
     cDspDelayLineIntp m_preDelay;
     cDspDCCut m_dcCut;
@@ -64,4 +72,7 @@ private:
     float m_room = 0.0f;
     float m_damp = 0.0f;
     float m_enable = 1.0f;
+    bool m_sleepEnabled = true;
+    bool m_networkAsleep = false;
+    int m_silentBlocks = 0;
 };

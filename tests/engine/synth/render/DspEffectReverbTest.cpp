@@ -339,3 +339,79 @@ TEST(DspEffectReverb, OutputAddsToWhatTheMainLinesAlreadyHold)
     const float* samples = block->takeRead();
     EXPECT_TRUE(std::all_of(samples, samples + kDspBlockSize, [](float x) { return x == 0.25f; }));
 }
+
+TEST(DspEffectReverb, NetworkSleepsOnceItsTailHasDiedAwayAndWakesWithoutADifference)
+{
+    // Two reverbs on the same input, one never allowed to sleep: every sample equal, also
+    // with the switch turned off for the silence and on again before the next sound.
+    FlushDenormals flush;
+    for (const bool switchOff : { false, true })
+    {
+        ReverbRig sleeping(48000.0f);
+        ReverbRig awake(48000.0f);
+        awake.reverb->setSleepEnabled(false);
+        std::vector<float> input = sleeping.noise(0.3f);
+        const size_t silenceStart = input.size();
+        const std::vector<float> silence = sleeping.silence(25.0f);
+        input.insert(input.end(), silence.begin(), silence.end());
+        const size_t soundAgain = input.size();
+        const std::vector<float> noise = sleeping.noise(0.3f);
+        input.insert(input.end(), noise.begin(), noise.end());
+
+        std::vector<float> left[2];
+        std::vector<float> right[2];
+        int rig = 0;
+        for (ReverbRig* r : { &sleeping, &awake })
+        {
+            const auto at = [&](size_t from, size_t to) {
+                return std::vector<float>(input.begin() + from, input.begin() + to);
+            };
+            std::vector<float> l;
+            std::vector<float> rr;
+            if (switchOff)
+                r->reverb->setParameter(cDspEffectReverb::kSwitch, 1);
+            r->run(at(0, silenceStart), l, rr);
+            left[rig] = l;
+            right[rig] = rr;
+            if (switchOff)
+                r->reverb->setParameter(cDspEffectReverb::kSwitch, 0);
+            r->run(at(silenceStart, soundAgain), l, rr);
+            left[rig].insert(left[rig].end(), l.begin(), l.end());
+            right[rig].insert(right[rig].end(), rr.begin(), rr.end());
+            if (r == &sleeping)
+            {
+                EXPECT_TRUE(r->reverb->isNetworkAsleep()) << switchOff;
+                EXPECT_TRUE(r->reverb->getNetwork().isClear()) << switchOff;
+            }
+            if (switchOff)
+                r->reverb->setParameter(cDspEffectReverb::kSwitch, 1);
+            r->run(at(soundAgain, input.size()), l, rr);
+            left[rig].insert(left[rig].end(), l.begin(), l.end());
+            right[rig].insert(right[rig].end(), rr.begin(), rr.end());
+            ++rig;
+        }
+        EXPECT_FALSE(awake.reverb->isNetworkAsleep());
+        EXPECT_FALSE(sleeping.reverb->isNetworkAsleep()) << "the sound after the silence wakes it";
+        ASSERT_EQ(left[0].size(), input.size());
+        EXPECT_GT(energy(left[0], soundAgain, input.size()), 0.0) << switchOff;
+        for (size_t n = 0; n < input.size(); ++n)
+        {
+            ASSERT_EQ(left[0][n], left[1][n]) << "frame " << n << (switchOff ? ", switched off" : "");
+            ASSERT_EQ(right[0][n], right[1][n]) << "frame " << n << (switchOff ? ", switched off" : "");
+        }
+    }
+}
+
+TEST(DspEffectReverb, NetworkStaysAwakeWhileItsTailRings)
+{
+    // Without flushing, the tail decays into ever smaller numbers and never becomes exactly 0:
+    // the network then keeps running, as it must.
+    ReverbRig rig(48000.0f);
+    std::vector<float> left;
+    std::vector<float> right;
+    rig.run(rig.noise(0.3f), left, right);
+    rig.run(rig.silence(0.5f), left, right);
+    EXPECT_FALSE(rig.reverb->isNetworkAsleep());
+    EXPECT_FALSE(rig.reverb->getNetwork().isClear());
+    EXPECT_GT(energy(left, 0, left.size()), 0.0);
+}
