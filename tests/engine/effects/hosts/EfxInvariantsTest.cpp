@@ -48,6 +48,8 @@ const InvariantRow kRows[] = {
     // The tail time leaves the echoes some 20 dB above -96 dB.
     { cEfxType::kDelay, {}, 2.0f },
     { cEfxType::kCrossDelay, {}, 2.0f },
+    { cEfxType::kTripleTapDelay, {}, 2.0f },
+    { cEfxType::kRotary, { { 0, 1 }, { 2, 1 } }, 0.1f },
     { cEfxType::kTremolo, { { 1, 100 } }, 0.0f },
     { cEfxType::kTremoloPan, { { 1, 100 } }, 0.0f },
     { cEfxType::kSerialChorus, { { 2, 24 }, { 7, -24 } }, 1.0f },
@@ -56,6 +58,10 @@ const InvariantRow kRows[] = {
     { cEfxType::kTremulant, { { 0, 1 }, { 2, 100 }, { 3, 100 } }, 0.1f },
     { cEfxType::kOverdrive, { { 0, 100 }, { 4, 12 }, { 6, 12 } }, 0.5f },
     { cEfxType::kCompressor, { { 0, -30 }, { 1, 16 }, { 2, 5 }, { 5, 12 } }, 0.0f },
+    { cEfxType::kWah, { { 5, 5 }, { 6, 100 }, { 7, 100 } }, 0.2f },
+    { cEfxType::kCutFilter, { { 1, 1 } }, 0.2f },
+    // Its table starts it closed and silent; these open it as the reverb type sounds.
+    { cEfxType::kPedalReverb, { { 0, 25 }, { 1, 51 }, { 2, 64 }, { 3, 127 }, { 5, 127 }, { 6, 4 }, { 9, 127 } }, 8.0f },
 };
 
 std::string nameOf(int type)
