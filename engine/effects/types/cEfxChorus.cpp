@@ -10,9 +10,6 @@ constexpr float kPi = static_cast<float>(kDspPi);
 // dry, wet, feedback, max delay, centre delay, depth, LFO Hz, left and right LFO phase.
 constexpr cEfxModDelayPair::Start kVibratoStart { 0.0f, 1.0f, 0.0f, 0.03f, 0.0f, 0.01f, 5.0f, 0.0f, 0.0f };
 constexpr cEfxModDelayPair::Start kFlangerStart { 0.5f, 0.5f, 0.1f, 0.13f, 0.0f, 0.01f, 1.0f, 0.0f, kPi / 2 };
-
-constexpr double kVibratoDepthPerUnit = 0.01; // s
-constexpr double kFlangerDepthPerUnit = 0.02; // s
 } // namespace
 
 cEfxModDelay::cEfxModDelay(int type, double depthPerUnit, const cEfxModDelayPair::Start& start, const char* name)
@@ -72,7 +69,8 @@ void cEfxModDelay::setParameter(int index, int value)
     }
 }
 
-cEfxVibrato::cEfxVibrato() : cEfxModDelay(cEfxType::kVibrato, kVibratoDepthPerUnit, kVibratoStart, "STEREO VIBRATO")
+cEfxVibrato::cEfxVibrato()
+    : cEfxModDelay(cEfxType::kVibrato, cEfxModDelayPair::kVibratoDepthSeconds, kVibratoStart, "STEREO VIBRATO")
 {}
 
 const cEfxPrm* cEfxVibrato::getPrm(int index)
@@ -80,7 +78,8 @@ const cEfxPrm* cEfxVibrato::getPrm(int index)
     return cEfxType::getPrm(cEfxType::kVibrato, index);
 }
 
-cEfxFlanger::cEfxFlanger() : cEfxModDelay(cEfxType::kFlanger, kFlangerDepthPerUnit, kFlangerStart, "STEREO FLANGER")
+cEfxFlanger::cEfxFlanger()
+    : cEfxModDelay(cEfxType::kFlanger, cEfxModDelayPair::kChorusDepthSeconds, kFlangerStart, "STEREO FLANGER")
 {}
 
 const cEfxPrm* cEfxFlanger::getPrm(int index)
@@ -88,7 +87,8 @@ const cEfxPrm* cEfxFlanger::getPrm(int index)
     return cEfxType::getPrm(cEfxType::kFlanger, index);
 }
 
-cEfxChorus::cEfxChorus() : cEfxModDelay(cEfxType::kChorus, kFlangerDepthPerUnit, kEfxChorusStart, "STEREO CHORUS")
+cEfxChorus::cEfxChorus()
+    : cEfxModDelay(cEfxType::kChorus, cEfxModDelayPair::kChorusDepthSeconds, kEfxChorusStart, "STEREO CHORUS")
 {}
 
 const cEfxPrm* cEfxChorus::getPrm(int index)

@@ -3,12 +3,6 @@
 #include "cEfxModulation.h"
 #include "cEfxType.h"
 
-namespace
-{
-constexpr double kDepthPerUnit = 0.02; // s
-
-} // namespace
-
 cEfxDualChorus::cEfxDualChorus(int type, const char* name) : m_type(type)
 {
     setName(name);
@@ -54,7 +48,7 @@ void cEfxDualChorus::setChorusParameter(cEfxModDelayPair& chorus, int parameter,
         chorus.setRate(v, suffix);
         break;
     case kIntensity:
-        chorus.setDepth(v, kDepthPerUnit, suffix);
+        chorus.setDepth(v, cEfxModDelayPair::kChorusDepthSeconds, suffix);
         break;
     case kFeedback:
         chorus.setFeedback(v, suffix);

@@ -1,5 +1,6 @@
 #include "cEfxEpTremolo.h"
 
+#include "cEfxModulation.h"
 #include "cEfxType.h"
 
 namespace
@@ -57,7 +58,7 @@ void cEfxEpTremolo::setParameter(int index, int value)
     {
     case kSpeed:
     {
-        const auto hz = static_cast<float>(v * 0.05);
+        const float hz = efxLfoRate(v);
         m_tremolo.setSpeed(hz);
         logParameter("EFX_PRM_SPEED: (%d) %.02f Hz", v, hz);
         break;

@@ -24,6 +24,10 @@ public:
         float rightPhase; // radians
     };
 
+    // Seconds of depth at intensity 100: the vibratos' and the choruses' scales.
+    static constexpr double kVibratoDepthSeconds = 0.01;
+    static constexpr double kChorusDepthSeconds = 0.02;
+
     void init(const Start& start);
     void reset();
     void process(float inL, float inR, float& outL, float& outR)

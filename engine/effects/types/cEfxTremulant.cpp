@@ -8,7 +8,6 @@ namespace
 constexpr float kStartHz = 7.0f;
 constexpr float kSwitchSeconds = 0.5f;
 constexpr float kVibratoCrossfadeSeconds = 0.05f;
-constexpr double kVibratoSecondsPerUnit = 0.01;
 
 constexpr float kPi = static_cast<float>(kDspPi);
 // Fully wet lines at no centre delay; both LFOs half a cycle on.
@@ -78,7 +77,7 @@ void cEfxTremulant::setParameter(int index, int value)
         setIntensity(v, "TREMOLO");
         break;
     case kVibratoIntensity:
-        m_vibrato.setDepthSeconds(static_cast<float>(v * 0.01 * kVibratoSecondsPerUnit));
+        m_vibrato.setDepthSeconds(static_cast<float>(v * 0.01 * cEfxModDelayPair::kVibratoDepthSeconds));
         logParameter("EFX_PRM_VIBRATO: (%d) %d %%", v, v);
         break;
     default:
