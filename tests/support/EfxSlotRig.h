@@ -124,6 +124,15 @@ inline std::vector<float> sineWave(float hz, float seconds, float rate, float am
     return s;
 }
 
+// Square wave starting high: amplitude for the first half of each period, -amplitude after.
+inline std::vector<float> squareWave(float hz, float seconds, float rate, float amplitude = 0.5f)
+{
+    std::vector<float> s(blockFrames(seconds, rate));
+    for (std::size_t n = 0; n < s.size(); ++n)
+        s[n] = std::fmod(static_cast<double>(n) * hz / rate, 1.0) < 0.5 ? amplitude : -amplitude;
+    return s;
+}
+
 inline std::vector<float> impulse(std::size_t length, std::size_t at = 0, float height = 1.0f)
 {
     std::vector<float> s(length, 0.0f);
@@ -157,6 +166,14 @@ inline std::vector<float> slice(const std::vector<float>& s, std::size_t from, s
     count = std::min(count, s.size() - from);
     return std::vector<float>(s.begin() + static_cast<std::ptrdiff_t>(from),
                               s.begin() + static_cast<std::ptrdiff_t>(from + count));
+}
+
+inline float peak(const std::vector<float>& s)
+{
+    float p = 0.0f;
+    for (float x : s)
+        p = std::max(p, std::fabs(x));
+    return p;
 }
 
 inline double rms(const std::vector<float>& s)

@@ -79,14 +79,6 @@ std::unique_ptr<EfxSlotRig> makeRig(const InvariantRow& row)
     return rig;
 }
 
-float peak(const std::vector<float>& s)
-{
-    float p = 0.0f;
-    for (float x : s)
-        p = std::max(p, std::fabs(x));
-    return p;
-}
-
 float largestStep(const std::vector<float>& s)
 {
     float step = 0.0f;
@@ -103,14 +95,6 @@ float largestDistance(const std::vector<float>& a, const std::vector<float>& b)
     return d;
 }
 
-std::vector<float> squareWave(float hz, float seconds, float amplitude)
-{
-    std::vector<float> s(static_cast<std::size_t>(seconds * kRate));
-    for (std::size_t n = 0; n < s.size(); ++n)
-        s[n] = std::fmod(static_cast<double>(n) * hz / kRate, 1.0) < 0.5 ? amplitude : -amplitude;
-    return s;
-}
-
 class EfxInvariants : public ::testing::TestWithParam<InvariantRow>
 {};
 } // namespace
@@ -120,7 +104,7 @@ TEST_P(EfxInvariants, FullScaleInputGivesFiniteBoundedOutput)
     const InvariantRow& row = GetParam();
     std::unique_ptr<EfxSlotRig> rig = makeRig(row);
     for (const std::vector<float>& in :
-         { noise(static_cast<std::size_t>(kRate), 1.0f, 5), squareWave(110.0f, 1.0f, 1.0f) })
+         { noise(static_cast<std::size_t>(kRate), 1.0f, 5), squareWave(110.0f, 1.0f, kRate, 1.0f) })
     {
         const StereoSignal out = rig->process(StereoSignal { in, noise(in.size(), 1.0f, 6) });
         ASSERT_TRUE(allFinite(out.left));

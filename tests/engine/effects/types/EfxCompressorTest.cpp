@@ -1,7 +1,7 @@
 #include "cEfxCompressor.h"
 
 #include "cEfxType.h"
-#include "support/CapturedLog.h"
+#include "support/EfxParameterLog.h"
 #include "support/EfxSlotRig.h"
 
 #include <gtest/gtest.h>
@@ -39,22 +39,6 @@ std::unique_ptr<cEfxCompressor> makeCompressor(std::initializer_list<std::pair<i
     return result;
 }
 
-std::vector<float> square(float hz, float seconds, float amplitude)
-{
-    std::vector<float> s(static_cast<std::size_t>(seconds * kRate));
-    for (std::size_t n = 0; n < s.size(); ++n)
-        s[n] = std::fmod(static_cast<double>(n) * hz / kRate, 1.0) < 0.5 ? amplitude : -amplitude;
-    return s;
-}
-
-float peakOf(const std::vector<float>& s)
-{
-    float p = 0.0f;
-    for (float x : s)
-        p = std::max(p, std::fabs(x));
-    return p;
-}
-
 float minimumMagnitude(const std::vector<float>& s)
 {
     float m = INFINITY;
@@ -84,12 +68,12 @@ TEST(EfxCompressor, HalfScaleSquareAtThresholdMinusTwelveAndRatioFourComesOutAtP
 {
     // Envelope 0.5 × 1.414 = -3.01 dB; 8.99 dB over the threshold, reduced by 3/4 of it.
     std::unique_ptr<EfxSlotRig> rig = makeRig({ { cEfxCompressor::kThreshold, -12 }, { cEfxCompressor::kRatio, 7 } });
-    const StereoSignal out = rig->process(square(100.0f, 1.0f, 0.5f));
+    const StereoSignal out = rig->process(squareWave(100.0f, 1.0f, kRate, 0.5f));
     const std::size_t from = static_cast<std::size_t>(0.5f * kRate);
     for (const std::vector<float>& side : { out.left, out.right })
     {
         const std::vector<float> steady = slice(side, from, side.size());
-        EXPECT_NEAR(peakOf(steady), 0.2301f, 1e-4f);
+        EXPECT_NEAR(peak(steady), 0.2301f, 1e-4f);
         EXPECT_NEAR(minimumMagnitude(steady), 0.2301f, 1e-4f);
     }
 }
@@ -221,8 +205,8 @@ TEST(EfxCompressor, SoftKneeBendsSmoothlyFromNoReductionIntoTheRatio)
 
 TEST(EfxCompressor, UnlinkedChannelsFollowTheirOwnEnvelopesLinkedOnesTheLouder)
 {
-    const std::vector<float> loud = square(100.0f, 0.6f, 0.8f);
-    const std::vector<float> quiet = square(100.0f, 0.6f, 0.01f);
+    const std::vector<float> loud = squareWave(100.0f, 0.6f, kRate, 0.8f);
+    const std::vector<float> quiet = squareWave(100.0f, 0.6f, kRate, 0.01f);
     const std::size_t from = static_cast<std::size_t>(0.4f * kRate);
     for (int link : { 0, 1 })
     {
@@ -231,8 +215,8 @@ TEST(EfxCompressor, UnlinkedChannelsFollowTheirOwnEnvelopesLinkedOnesTheLouder)
                                                     { cEfxCompressor::kRatio, 16 },
                                                     { cEfxCompressor::kStereoLink, link } });
         const StereoSignal out = rig->process(StereoSignal { loud, quiet });
-        const float leftGain = peakOf(slice(out.left, from, out.size())) / 0.8f;
-        const float rightGain = peakOf(slice(out.right, from, out.size())) / 0.01f;
+        const float leftGain = peak(slice(out.left, from, out.size())) / 0.8f;
+        const float rightGain = peak(slice(out.right, from, out.size())) / 0.01f;
         EXPECT_LT(gainDb(leftGain), -15.0);
         if (link == 0)
         {
@@ -266,8 +250,8 @@ TEST(EfxCompressor, AttackAndReleaseTimesReachBothDetectors)
         std::unique_ptr<EfxSlotRig> rig = makeRig({ { cEfxCompressor::kThreshold, -30 },
                                                     { cEfxCompressor::kRatio, 16 },
                                                     { cEfxCompressor::kAttackTime, attack } });
-        const StereoSignal out = rig->process(square(200.0f, 0.1f, 0.8f));
-        onset[i++] = peakOf(slice(out.left, 240, 480));
+        const StereoSignal out = rig->process(squareWave(200.0f, 0.1f, kRate, 0.8f));
+        onset[i++] = peak(slice(out.left, 240, 480));
     }
     EXPECT_GT(onset[1], 2.0f * onset[0]);
 }
@@ -291,48 +275,26 @@ TEST(EfxCompressor, InitStartsAtMinusTwentyDecibelsRatioFourHardKneeLinked)
 
 TEST(EfxCompressor, ParametersAreClampedConvertedAndLogged)
 {
-    struct Case
-    {
-        int index;
-        int value;
-        const char* line; // null: ignored
-    };
-    const Case cases[] = {
-        { 0, -12, "INFO EFX_PRM_THRESHOLD: (-12) -12 dB" },
-        { 0, -41, "INFO EFX_PRM_THRESHOLD: (-40) -40 dB" },
-        { 0, 3, "INFO EFX_PRM_THRESHOLD: (0) 0 dB" },
-        { 1, 6, "INFO EFX_PRM_RATIO: (6) 6" },
-        { 1, -3, "INFO EFX_PRM_RATIO: (0) 0" },
-        { 1, 20, "INFO EFX_PRM_RATIO: (16) 16" },
-        { 2, 3, "INFO EFX_PRM_KNEE_WIDTH: (3) 0.300000" },
-        { 2, 11, "INFO EFX_PRM_KNEE_WIDTH: (10) 1.000000" },
-        { 3, 10, "INFO EFX_PRM_ATTACK_TIME: (10) 0.010 sec" },
-        { 3, 300, "INFO EFX_PRM_ATTACK_TIME: (250) 0.250 sec" },
-        { 4, 70, "INFO EFX_PRM_RELEASE_TIME: (70) 0.070 sec" },
-        { 4, -5, "INFO EFX_PRM_RELEASE_TIME: (0) 0.000 sec" },
-        { 5, 25, "INFO EFX_PRM_MAKEUP_GAIN: (24) 24 dB" },
-        { 5, -6, "INFO EFX_PRM_MAKEUP_GAIN: (-6) -6 dB" },
-        { 6, 2, "INFO EFX_PRM_STEREOLINK: (1) 1" },
-        { 6, 0, "INFO EFX_PRM_STEREOLINK: (0) 0" },
-        { 7, 1, nullptr },
-        { -1, 1, nullptr },
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << c.index << " = " << c.value);
-        std::unique_ptr<cEfxCompressor> compressor = makeCompressor();
-        ASSERT_NE(compressor, nullptr);
-        CapturedLog log;
-        compressor->setParameter(c.index, c.value);
-        if (c.line == nullptr)
-        {
-            EXPECT_TRUE(log.lines().empty());
-        }
-        else
-        {
-            EXPECT_EQ(log.lines(), std::vector<std::string> { c.line });
-        }
-    }
+    expectParameterLogs({
+        { cEfxType::kCompressor, 0, -12, "INFO EFX_PRM_THRESHOLD: (-12) -12 dB" },
+        { cEfxType::kCompressor, 0, -41, "INFO EFX_PRM_THRESHOLD: (-40) -40 dB" },
+        { cEfxType::kCompressor, 0, 3, "INFO EFX_PRM_THRESHOLD: (0) 0 dB" },
+        { cEfxType::kCompressor, 1, 6, "INFO EFX_PRM_RATIO: (6) 6" },
+        { cEfxType::kCompressor, 1, -3, "INFO EFX_PRM_RATIO: (0) 0" },
+        { cEfxType::kCompressor, 1, 20, "INFO EFX_PRM_RATIO: (16) 16" },
+        { cEfxType::kCompressor, 2, 3, "INFO EFX_PRM_KNEE_WIDTH: (3) 0.300000" },
+        { cEfxType::kCompressor, 2, 11, "INFO EFX_PRM_KNEE_WIDTH: (10) 1.000000" },
+        { cEfxType::kCompressor, 3, 10, "INFO EFX_PRM_ATTACK_TIME: (10) 0.010 sec" },
+        { cEfxType::kCompressor, 3, 300, "INFO EFX_PRM_ATTACK_TIME: (250) 0.250 sec" },
+        { cEfxType::kCompressor, 4, 70, "INFO EFX_PRM_RELEASE_TIME: (70) 0.070 sec" },
+        { cEfxType::kCompressor, 4, -5, "INFO EFX_PRM_RELEASE_TIME: (0) 0.000 sec" },
+        { cEfxType::kCompressor, 5, 25, "INFO EFX_PRM_MAKEUP_GAIN: (24) 24 dB" },
+        { cEfxType::kCompressor, 5, -6, "INFO EFX_PRM_MAKEUP_GAIN: (-6) -6 dB" },
+        { cEfxType::kCompressor, 6, 2, "INFO EFX_PRM_STEREOLINK: (1) 1" },
+        { cEfxType::kCompressor, 6, 0, "INFO EFX_PRM_STEREOLINK: (0) 0" },
+        { cEfxType::kCompressor, 7, 1, nullptr },
+        { cEfxType::kCompressor, -1, 1, nullptr },
+    });
     std::unique_ptr<cEfxCompressor> compressor = makeCompressor({ { 1, 16 }, { 5, -6 }, { 6, 0 } });
     ASSERT_NE(compressor, nullptr);
     EXPECT_EQ(compressor->getRatio(), 40.0f);

@@ -1,7 +1,7 @@
 #include "cEfxEqualizer.h"
 
 #include "cEfxType.h"
-#include "support/CapturedLog.h"
+#include "support/EfxParameterLog.h"
 #include "support/EfxSlotRig.h"
 
 #include <gtest/gtest.h>
@@ -179,52 +179,30 @@ TEST(EfxEqualizer, GainChangeGlidesOverFiveHundredTwelveSamplesIdenticallyOnBoth
 
 TEST(EfxEqualizer, ParametersAreClampedLookedUpAndLogged)
 {
-    struct Case
-    {
-        int index;
-        int value;
-        const char* line; // null: ignored
-    };
-    const Case cases[] = {
-        { 0, -2, "INFO EFX_PRM_LOWFREQ: (0) 40.00 Hz" },
-        { 0, 7, "INFO EFX_PRM_LOWFREQ: (9) 400.00 Hz" },
-        { 0, 8, "INFO EFX_PRM_LOWFREQ: (9) 400.00 Hz" },
-        { 0, -100, "INFO EFX_PRM_LOWFREQ: (0) 40.00 Hz" },
-        { 1, 13, "INFO EFX_PRM_LOWGAIN: (12) 12 dB" },
-        { 1, -5, "INFO EFX_PRM_LOWGAIN: (-5) -5 dB" },
-        { 2, 3, "INFO EFX_PRM_HIGHFREQ: (5) 2000.00 Hz" },
-        { 2, 9, "INFO EFX_PRM_HIGHFREQ: (9) 8000.00 Hz" },
-        { 3, -13, "INFO EFX_PRM_HIGHGAIN: (-12) -12 dB" },
-        { 4, 20, "INFO EFX_PRM_MID1FREQ: (22) 4000.00 Hz" },
-        { 4, 17, "INFO EFX_PRM_MID1FREQ: (19) 1500.00 Hz" },
-        { 4, 8, "INFO EFX_PRM_MID1FREQ: (10) 600.00 Hz" },
-        { 5, 3, "INFO EFX_PRM_MID1GAIN: (3) 3 dB" },
-        { 6, 3, "INFO EFX_PRM_MID1Q: (3) 2.0" },
-        { 6, -1, "INFO EFX_PRM_MID1Q: (0) 0.5" },
-        { 7, 16, "INFO EFX_PRM_MID2FREQ: (18) 1000.00 Hz" },
-        { 7, 99, "INFO EFX_PRM_MID2FREQ: (22) 4000.00 Hz" },
-        { 8, 0, "INFO EFX_PRM_MID2GAIN: (0) 0 dB" },
-        { 9, 6, "INFO EFX_PRM_MID2Q: (6) 12.0" },
-        { 9, 7, "INFO EFX_PRM_MID2Q: (6) 12.0" },
-        { 10, 1, nullptr },
-        { -1, 1, nullptr },
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << c.index << " = " << c.value);
-        std::unique_ptr<cEfx> efx = cEfxType::create(cEfxType::kEqualizer);
-        efx->init();
-        CapturedLog log;
-        efx->setParameter(c.index, c.value);
-        if (c.line == nullptr)
-        {
-            EXPECT_TRUE(log.lines().empty());
-        }
-        else
-        {
-            EXPECT_EQ(log.lines(), std::vector<std::string> { c.line });
-        }
-    }
+    expectParameterLogs({
+        { cEfxType::kEqualizer, 0, -2, "INFO EFX_PRM_LOWFREQ: (0) 40.00 Hz" },
+        { cEfxType::kEqualizer, 0, 7, "INFO EFX_PRM_LOWFREQ: (9) 400.00 Hz" },
+        { cEfxType::kEqualizer, 0, 8, "INFO EFX_PRM_LOWFREQ: (9) 400.00 Hz" },
+        { cEfxType::kEqualizer, 0, -100, "INFO EFX_PRM_LOWFREQ: (0) 40.00 Hz" },
+        { cEfxType::kEqualizer, 1, 13, "INFO EFX_PRM_LOWGAIN: (12) 12 dB" },
+        { cEfxType::kEqualizer, 1, -5, "INFO EFX_PRM_LOWGAIN: (-5) -5 dB" },
+        { cEfxType::kEqualizer, 2, 3, "INFO EFX_PRM_HIGHFREQ: (5) 2000.00 Hz" },
+        { cEfxType::kEqualizer, 2, 9, "INFO EFX_PRM_HIGHFREQ: (9) 8000.00 Hz" },
+        { cEfxType::kEqualizer, 3, -13, "INFO EFX_PRM_HIGHGAIN: (-12) -12 dB" },
+        { cEfxType::kEqualizer, 4, 20, "INFO EFX_PRM_MID1FREQ: (22) 4000.00 Hz" },
+        { cEfxType::kEqualizer, 4, 17, "INFO EFX_PRM_MID1FREQ: (19) 1500.00 Hz" },
+        { cEfxType::kEqualizer, 4, 8, "INFO EFX_PRM_MID1FREQ: (10) 600.00 Hz" },
+        { cEfxType::kEqualizer, 5, 3, "INFO EFX_PRM_MID1GAIN: (3) 3 dB" },
+        { cEfxType::kEqualizer, 6, 3, "INFO EFX_PRM_MID1Q: (3) 2.0" },
+        { cEfxType::kEqualizer, 6, -1, "INFO EFX_PRM_MID1Q: (0) 0.5" },
+        { cEfxType::kEqualizer, 7, 16, "INFO EFX_PRM_MID2FREQ: (18) 1000.00 Hz" },
+        { cEfxType::kEqualizer, 7, 99, "INFO EFX_PRM_MID2FREQ: (22) 4000.00 Hz" },
+        { cEfxType::kEqualizer, 8, 0, "INFO EFX_PRM_MID2GAIN: (0) 0 dB" },
+        { cEfxType::kEqualizer, 9, 6, "INFO EFX_PRM_MID2Q: (6) 12.0" },
+        { cEfxType::kEqualizer, 9, 7, "INFO EFX_PRM_MID2Q: (6) 12.0" },
+        { cEfxType::kEqualizer, 10, 1, nullptr },
+        { cEfxType::kEqualizer, -1, 1, nullptr },
+    });
 }
 
 TEST(EfxEqualizer, EachChangeRedesignsItsBandWithAllThreeSettings)

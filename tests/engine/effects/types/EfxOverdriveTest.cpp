@@ -1,7 +1,7 @@
 #include "cEfxOverdrive.h"
 
 #include "cEfxType.h"
-#include "support/CapturedLog.h"
+#include "support/EfxParameterLog.h"
 #include "support/EfxSlotRig.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +38,6 @@ std::pair<double, double> gainAt(EfxSlotRig& rig, float hz, float amplitude)
              amplitudeAt(slice(out.right, from, out.size()), hz, kRate) / reference };
 }
 
-float peakOf(const std::vector<float>& s)
-{
-    float p = 0.0f;
-    for (float x : s)
-        p = std::max(p, std::fabs(x));
-    return p;
-}
 } // namespace
 
 TEST(EfxOverdrive, IsWhatTheFactoryMakesForTypeFourteen)
@@ -84,7 +77,7 @@ TEST(EfxOverdrive, FullScalePeaksAtTheCompensatedLevelWhateverTheDrive)
         const std::vector<float> steady = slice(out.left, static_cast<std::size_t>(0.1f * kRate), out.size());
         const float expected = cEfxOverdrive::compensationOf(c.kDrive) * c.level * 0.01f;
         // The tone low-passes ring a little on the clipped edges.
-        EXPECT_NEAR(peakOf(steady), expected, 0.08f * expected);
+        EXPECT_NEAR(peak(steady), expected, 0.08f * expected);
         EXPECT_TRUE(allFinite(out.left) && allFinite(out.right));
     }
 }
@@ -108,12 +101,12 @@ TEST(EfxOverdrive, LevelZeroSilencesTheOutputAfterTheRamp)
 {
     std::unique_ptr<EfxSlotRig> rig = makeRig({});
     const StereoSignal loud = rig->process(sineWave(300.0f, 0.2f, kRate, 0.8f));
-    ASSERT_GT(peakOf(loud.left), 0.1f);
+    ASSERT_GT(peak(loud.left), 0.1f);
     rig->slot().setEfxParameter(cEfxOverdrive::kLevel, 0);
     const StereoSignal out = rig->process(sineWave(300.0f, 1.0f, kRate, 0.8f));
     // 43.8 dB per ramp time: far below -120 dB after half a second.
-    EXPECT_LT(peakOf(slice(out.left, static_cast<std::size_t>(0.5f * kRate), out.size())), 1e-6f);
-    EXPECT_LT(peakOf(slice(out.right, static_cast<std::size_t>(0.5f * kRate), out.size())), 1e-6f);
+    EXPECT_LT(peak(slice(out.left, static_cast<std::size_t>(0.5f * kRate), out.size())), 1e-6f);
+    EXPECT_LT(peak(slice(out.right, static_cast<std::size_t>(0.5f * kRate), out.size())), 1e-6f);
 }
 
 TEST(EfxOverdrive, ToneSetsBothLowPassSectionsFromOneHundredToTenThousandHertz)
@@ -224,44 +217,22 @@ TEST(EfxOverdrive, DriveAndCompensationTablesByKDrive)
 
 TEST(EfxOverdrive, ParametersAreClampedBeforeUseAndLogged)
 {
-    struct Case
-    {
-        int index;
-        int value;
-        const char* line; // null: ignored
-    };
-    const Case cases[] = {
-        { 0, 61, "INFO EFX_PRM_DRIVE: (61) 25.00" },
-        { 0, 0, "INFO EFX_PRM_DRIVE: (1) 1.00" },
-        { 0, 101, "INFO EFX_PRM_DRIVE: (100) 100.00" },
-        { 1, 60, "INFO EFX_PRM_TONE: (60) 6000.00 Hz" },
-        { 1, 0, "INFO EFX_PRM_TONE: (1) 100.00 Hz" },
-        { 1, 200, "INFO EFX_PRM_TONE: (100) 10000.00 Hz" },
-        { 2, 150, "INFO EFX_PRM_LEVEL: (100) 100 %" },
-        { 2, -1, "INFO EFX_PRM_LEVEL: (0) 0 %" },
-        { 3, 3, "INFO EFX_PRM_LOWFREQ: (3) 150.00 Hz" },
-        { 3, 8, "INFO EFX_PRM_LOWFREQ: (7) 400.00 Hz" },
-        { 4, -13, "INFO EFX_PRM_LOWGAIN: (-12) -12 dB" },
-        { 5, 3, "INFO EFX_PRM_HIGHFREQ: (3) 2000.00 Hz" },
-        { 5, -1, "INFO EFX_PRM_HIGHFREQ: (0) 800.00 Hz" },
-        { 6, 12, "INFO EFX_PRM_HIGHGAIN: (12) 12 dB" },
-        { 7, 1, nullptr },
-        { -1, 1, nullptr },
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << c.index << " = " << c.value);
-        std::unique_ptr<cEfx> efx = cEfxType::create(cEfxType::kOverdrive);
-        efx->init();
-        CapturedLog log;
-        efx->setParameter(c.index, c.value);
-        if (c.line == nullptr)
-        {
-            EXPECT_TRUE(log.lines().empty());
-        }
-        else
-        {
-            EXPECT_EQ(log.lines(), std::vector<std::string> { c.line });
-        }
-    }
+    expectParameterLogs({
+        { cEfxType::kOverdrive, 0, 61, "INFO EFX_PRM_DRIVE: (61) 25.00" },
+        { cEfxType::kOverdrive, 0, 0, "INFO EFX_PRM_DRIVE: (1) 1.00" },
+        { cEfxType::kOverdrive, 0, 101, "INFO EFX_PRM_DRIVE: (100) 100.00" },
+        { cEfxType::kOverdrive, 1, 60, "INFO EFX_PRM_TONE: (60) 6000.00 Hz" },
+        { cEfxType::kOverdrive, 1, 0, "INFO EFX_PRM_TONE: (1) 100.00 Hz" },
+        { cEfxType::kOverdrive, 1, 200, "INFO EFX_PRM_TONE: (100) 10000.00 Hz" },
+        { cEfxType::kOverdrive, 2, 150, "INFO EFX_PRM_LEVEL: (100) 100 %" },
+        { cEfxType::kOverdrive, 2, -1, "INFO EFX_PRM_LEVEL: (0) 0 %" },
+        { cEfxType::kOverdrive, 3, 3, "INFO EFX_PRM_LOWFREQ: (3) 150.00 Hz" },
+        { cEfxType::kOverdrive, 3, 8, "INFO EFX_PRM_LOWFREQ: (7) 400.00 Hz" },
+        { cEfxType::kOverdrive, 4, -13, "INFO EFX_PRM_LOWGAIN: (-12) -12 dB" },
+        { cEfxType::kOverdrive, 5, 3, "INFO EFX_PRM_HIGHFREQ: (3) 2000.00 Hz" },
+        { cEfxType::kOverdrive, 5, -1, "INFO EFX_PRM_HIGHFREQ: (0) 800.00 Hz" },
+        { cEfxType::kOverdrive, 6, 12, "INFO EFX_PRM_HIGHGAIN: (12) 12 dB" },
+        { cEfxType::kOverdrive, 7, 1, nullptr },
+        { cEfxType::kOverdrive, -1, 1, nullptr },
+    });
 }
