@@ -65,7 +65,8 @@ std::size_t addressSpaceInUse()
 }
 
 // Runs body in a child process whose address space may grow by at most `headroom` bytes. The
-// child's exit code; 128 + the signal when one ended it; -1 when it ran longer than a minute.
+// child's exit code (3 when an exception left body); 128 + the signal when one ended it; -1
+// when it ran longer than a minute. The child never returns into the test framework.
 int runWithAddressLimit(std::size_t headroom, const std::function<int()>& body)
 {
     const pid_t child = fork();
@@ -75,7 +76,14 @@ int runWithAddressLimit(std::size_t headroom, const std::function<int()>& body)
         const rlimit bound { limit, limit };
         if (setrlimit(RLIMIT_AS, &bound) != 0)
             _exit(100);
-        _exit(body());
+        int code = 3;
+        try
+        {
+            code = body();
+        }
+        catch (...)
+        {}
+        _exit(code);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int status = 0;
@@ -150,13 +158,14 @@ TEST(SfontMemory, AMillionPresetHeadersFailInBoundedMemory)
     EXPECT_GT(file.getSize(), 38000000);
     const std::string path = folder.path("million.sf2");
 
-    const int exitCode = runWithAddressLimit(std::size_t { 512 } << 20, [&path]() {
+    const int exitCode = runWithAddressLimit(std::size_t { 128 } << 20, [&path]() {
         const LoadedBank loaded = loadBank(path);
         if (loaded.m_result != -1)
             return 1;
         return contains(loaded.errors(), "Too many records in phdr") ? 0 : 2;
     });
-    EXPECT_EQ(exitCode, 0) << "1: loaded, 2: no log line, 128 + n: signal n (memory ran out)";
+    EXPECT_EQ(exitCode, 0)
+        << "1: loaded, 2: no log line, 3: memory ran out and the failure left the loader, 128 + n: signal n";
 #endif
 }
 
