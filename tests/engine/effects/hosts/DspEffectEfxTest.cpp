@@ -204,8 +204,9 @@ TEST(DspEffectHosts, HostWithoutLinesRendersNothingAndFinishesAfterItsRelease)
         SCOPED_TRACE(kind.name);
         MixerRig rig;
         // One free line left: the second allocation fails.
-        while (!rig.lines.isLineAllocated(cDspMixerLine::kLineCount - 2))
+        for (int n = 0; n < cDspMixerLine::kLineCount && !rig.lines.isLineAllocated(cDspMixerLine::kLineCount - 2); ++n)
             rig.lines.allocateLine();
+        ASSERT_TRUE(rig.lines.isLineAllocated(cDspMixerLine::kLineCount - 2));
         std::unique_ptr<cDspEffect> host = kind.make();
         {
             CapturedLog log({ 3 });

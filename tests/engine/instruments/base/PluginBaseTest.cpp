@@ -1,6 +1,7 @@
 #include "cPluginBase.h"
 
 #include "InstrumentTestSupport.h"
+#include "cAudioMessageFifo.h"
 #include "cDspEffectEfx.h"
 #include "cEfxType.h"
 #include "cPluginComponent.h"
@@ -342,8 +343,11 @@ TEST_F(PluginBase, HostTheFullQueueRefusedStaysTheModelsToDelete)
 {
     auto plugin = connected();
     cAudioProcessorThread* processor = m_channel.getAudioProcessor();
-    while (processor->setParameter(nullptr, 0, 0) == 0)
-    {}
+    // Fills the queue; it holds no more than its size.
+    int queued = 0;
+    while (queued <= static_cast<int>(cAudioMessageFifo::kSize) && processor->setParameter(nullptr, 0, 0) == 0)
+        ++queued;
+    ASSERT_LE(queued, static_cast<int>(cAudioMessageFifo::kSize));
     CapturedLog log({ 1, 3 });
     cSynthVoice* voice = plugin->allocateVoice(0);
     log.lines();

@@ -3,6 +3,7 @@
 #include "cXConveter.h"
 #include "support/AllocationCounter.h"
 #include "support/CapturedLog.h"
+#include "cAudioMessageFifo.h"
 #include "cSynthVoiceFactory.h"
 
 #include <gtest/gtest.h>
@@ -778,8 +779,10 @@ TEST(SynthVoice, NoteOnWithAFullQueueLeavesTheVoiceFree)
     engine.m_bank.addZone();
     cSynthVoice* voice = &engine.newVoice();
     CapturedLog log({ cLog::kError });
-    while (engine.m_processor->releaseVoice(nullptr) == 0)
-    {}
+    int queued = 0;
+    while (queued <= static_cast<int>(cAudioMessageFifo::kSize) && engine.m_processor->releaseVoice(nullptr) == 0)
+        ++queued;
+    ASSERT_LE(queued, static_cast<int>(cAudioMessageFifo::kSize));
     engine.play(*voice, 60);
     EXPECT_TRUE(voice->isFinished());
     EXPECT_FALSE(voice->isActive());
