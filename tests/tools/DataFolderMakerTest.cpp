@@ -1,9 +1,14 @@
 #include "DataFolderMaker.h"
 
 #include "ToolsTestSupport.h"
+#include "cAudioProcessorThread.h"
+#include "cEfxType.h"
+#include "cMidiEvent.h"
+#include "cSynth.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -37,6 +42,52 @@ int runTool(const std::vector<std::string>& arguments, std::string* out = nullpt
 std::string pathOf(const juce::File& file)
 {
     return file.getFullPathName().toStdString();
+}
+
+// Half a second of a chord on a tone's preset, as the engine renders it (left, then right).
+std::vector<float> renderTone(cXfont& bank, const cSoundInfo::cToneInfo& tone)
+{
+    cCurTime::setManual(true);
+    std::vector<float> out;
+    {
+        cSynth synth;
+        cAudioProcessorThread processor;
+        processor.setMasterParticipates(true);
+        processor.startWorkers();
+        synth.setAudioProcessor(&processor);
+        synth.addFont(&bank);
+        synth.attachChannels();
+        synth.onControlChange(cMidiEventControlChange(0, 0, tone.m_cc00));
+        synth.onControlChange(cMidiEventControlChange(0, 32, tone.m_cc32));
+        synth.onProgramChange(cMidiEventProgramChange(0, tone.m_pc));
+        cCurTime::advanceManualMilliseconds(1000);
+        for (int key : { 60, 64, 67 })
+            synth.onNoteOn(cMidiEventNoteOn(0, key, 100));
+        float left[kDspBlockSize];
+        float right[kDspBlockSize];
+        float* outputs[2] = { left, right };
+        for (int block = 0; block < 375; ++block)
+        {
+            processor.process(outputs, kDspBlockSize);
+            out.insert(out.end(), left, left + kDspBlockSize);
+            out.insert(out.end(), right, right + kDspBlockSize);
+        }
+        synth.detachChannels();
+        synth.clearFontList();
+        processor.process(outputs, kDspBlockSize);
+        synth.clearAudioProcessor(&processor);
+        processor.stop();
+    }
+    cCurTime::setManual(false);
+    return out;
+}
+
+double rmsOf(const std::vector<float>& s)
+{
+    double sum = 0.0;
+    for (float x : s)
+        sum += static_cast<double>(x) * x;
+    return s.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(s.size()));
 }
 
 // One folder made for the whole suite: making it reads both source banks.
@@ -208,6 +259,46 @@ TEST_F(DataFolderMakerTest, EveryToneHasAFactoryPresetThatSelectsItWithItsEffect
         EXPECT_EQ(values["efx1On"], tone.m_effects[0].m_switch);
         EXPECT_EQ(values["efx2Type"], tone.m_effects[1].m_type);
         EXPECT_EQ(values["efx3Type"], tone.m_effects[2].m_type);
+    }
+}
+
+TEST_F(DataFolderMakerTest, PresetsThatNameAModulationEffectSoundWithIt)
+{
+    // The first tone of each effect type in the first block.
+    std::map<int, const cSoundInfo::cToneInfo*> tones;
+    for (const cSoundInfo::cToneInfo& tone : m_list.m_tones)
+        tones.emplace(tone.m_effects[0].m_type, &tone);
+    for (int type : { cEfxType::kEpTremolo, cEfxType::kChorus, cEfxType::kRotary })
+        ASSERT_EQ(tones.count(type), 1u) << "type " << type;
+
+    for (const auto& [type, tone] : tones)
+    {
+        if (type == cEfxType::kThru)
+            continue;
+        SCOPED_TRACE(tone->m_name);
+        ASSERT_EQ(tone->m_effects[0].m_switch, 1);
+        const std::unique_ptr<cXfont> bank = loadBankOf(*tone);
+        ASSERT_NE(bank, nullptr);
+        const std::vector<float> on = renderTone(*bank, *tone);
+
+        // The same preset with its first effect block switched off.
+        cXPreset* preset =
+            bank->findPreset(cXProgram(static_cast<std::uint16_t>(tone->m_pc), static_cast<std::uint16_t>(tone->m_cc00),
+                                       static_cast<std::uint16_t>(tone->m_cc32)));
+        ASSERT_NE(preset, nullptr);
+        cXEffectPrmList effects;
+        preset->m_effect.getList(effects);
+        effects.set(cXEffectPrm(kEffectTypeId[0] + 1, 0));
+        preset->m_effect.setList(effects);
+        const std::vector<float> off = renderTone(*bank, *tone);
+
+        ASSERT_EQ(on.size(), off.size());
+        std::vector<float> difference(on.size());
+        for (std::size_t i = 0; i < on.size(); ++i)
+            difference[i] = on[i] - off[i];
+        ASSERT_GT(rmsOf(off), 1e-3);
+        // The effect changes what is heard by more than a tenth of the dry level (-20 dB).
+        EXPECT_GT(rmsOf(difference), 0.1 * rmsOf(off));
     }
 }
 
