@@ -4,16 +4,92 @@
 
 #include <cstdlib>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#define Q8M_RT_MMAP 1
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define Q8M_RT_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define Q8M_RT_ASAN 1
+#endif
+
+#if defined(Q8M_RT_ASAN)
+#include <sanitizer/asan_interface.h>
+#define Q8M_RT_NO_ASAN __attribute__((no_sanitize_address))
+#else
+#define Q8M_RT_NO_ASAN
+#endif
+
+namespace
+{
+// A freed block is poisoned in sanitizer builds, so a use after delete is reported as it would
+// be on the heap.
+void poison(void* block, std::size_t bytes)
+{
+#if defined(Q8M_RT_ASAN)
+    ASAN_POISON_MEMORY_REGION(block, bytes);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
+void unpoison(void* block, std::size_t bytes)
+{
+#if defined(Q8M_RT_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
+// The free-list link in the first word of a free block. Another thread may have taken the
+// block meanwhile; the value read is then stale and the head's change counter rejects it.
+Q8M_RT_NO_ASAN std::uint32_t loadLink(const void* block)
+{
+    return __atomic_load_n(static_cast<const std::uint32_t*>(block), __ATOMIC_RELAXED);
+}
+
+Q8M_RT_NO_ASAN void storeLink(void* block, std::uint32_t link)
+{
+    __atomic_store_n(static_cast<std::uint32_t*>(block), link, __ATOMIC_RELAXED);
+}
+
+unsigned char* reserve(std::size_t bytes, bool& mapped)
+{
+    mapped = false;
+#if defined(Q8M_RT_MMAP)
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory != MAP_FAILED)
+    {
+        mapped = true;
+        return static_cast<unsigned char*>(memory);
+    }
+    return nullptr;
+#else
+    return static_cast<unsigned char*>(std::malloc(bytes));
+#endif
+}
+} // namespace
+
+std::atomic<bool> cRtMemory::s_heapOnly { false };
+
 cRtMemory& cRtMemory::getInstance()
 {
-    static cRtMemory memory(kDefaultArenaBytes);
+    // Never destroyed: objects deleted during static destruction still return their blocks.
+    static cRtMemory& memory = *new cRtMemory(kDefaultArenaBytes);
     return memory;
 }
 
 cRtMemory::cRtMemory(std::size_t arenaBytes)
 {
-    // Pages are touched on first use only; the reservation itself costs address space.
-    m_arena = static_cast<unsigned char*>(std::aligned_alloc(kMinBlock, arenaBytes));
+    m_arena = arenaBytes != 0 ? reserve(arenaBytes, m_mapped) : nullptr;
     m_arenaBytes = m_arena != nullptr ? arenaBytes : 0;
     if (m_arena == nullptr)
         cLog::getInstance()->print(cLog::kError, "Real-time memory: no arena of %zu bytes", arenaBytes);
@@ -21,6 +97,16 @@ cRtMemory::cRtMemory(std::size_t arenaBytes)
 
 cRtMemory::~cRtMemory()
 {
+    if (m_arena == nullptr)
+        return;
+    unpoison(m_arena, m_carved.load());
+#if defined(Q8M_RT_MMAP)
+    if (m_mapped)
+    {
+        munmap(m_arena, m_arenaBytes);
+        return;
+    }
+#endif
     std::free(m_arena);
 }
 
@@ -30,6 +116,12 @@ int cRtMemory::classOf(std::size_t bytes) noexcept
     while (sizeClass < kClassCount && classBytes(sizeClass) < bytes)
         ++sizeClass;
     return sizeClass;
+}
+
+std::size_t cRtMemory::blockBytes(std::size_t bytes) noexcept
+{
+    const int sizeClass = classOf(bytes == 0 ? 1 : bytes);
+    return sizeClass < kClassCount ? classBytes(sizeClass) : 0;
 }
 
 void* cRtMemory::carve(int sizeClass) noexcept
@@ -44,35 +136,44 @@ void* cRtMemory::carve(int sizeClass) noexcept
     return m_arena + offset;
 }
 
-void* cRtMemory::allocate(std::size_t bytes) noexcept
+void* cRtMemory::pop(int sizeClass) noexcept
 {
-    const int sizeClass = classOf(bytes == 0 ? 1 : bytes);
-    if (sizeClass >= kClassCount || m_arena == nullptr)
-    {
-        m_refusals.fetch_add(1, std::memory_order_relaxed);
-        cLog::getInstance()->print(cLog::kError, "Real-time memory refused %zu bytes", bytes);
-        return nullptr;
-    }
     std::atomic<std::uint64_t>& head = m_free[sizeClass];
     std::uint64_t top = head.load(std::memory_order_acquire);
     while (static_cast<std::uint32_t>(top) != 0)
     {
         unsigned char* block = m_arena + std::size_t(static_cast<std::uint32_t>(top) - 1) * kMinBlock;
-        const std::uint32_t next = *reinterpret_cast<std::uint32_t*>(block);
+        const std::uint32_t next = loadLink(block);
         if (head.compare_exchange_weak(top, pack(next, static_cast<std::uint32_t>(top >> 32) + 1),
                                        std::memory_order_acquire, std::memory_order_acquire))
-        {
-            m_bytesInUse.fetch_add(classBytes(sizeClass), std::memory_order_relaxed);
             return block;
-        }
     }
-    void* block = carve(sizeClass);
-    if (block == nullptr)
+    return nullptr;
+}
+
+void cRtMemory::refuse(const char* format, std::size_t bytes) noexcept
+{
+    m_refusals.fetch_add(1, std::memory_order_relaxed);
+    cLog::getInstance()->print(cLog::kError, format, bytes);
+}
+
+void* cRtMemory::allocate(std::size_t bytes) noexcept
+{
+    const int sizeClass = classOf(bytes == 0 ? 1 : bytes);
+    if (sizeClass >= kClassCount || m_arena == nullptr)
     {
-        m_refusals.fetch_add(1, std::memory_order_relaxed);
-        cLog::getInstance()->print(cLog::kError, "Real-time memory exhausted: refused %zu bytes", bytes);
+        refuse("Real-time memory refused %zu bytes", bytes);
         return nullptr;
     }
+    void* block = pop(sizeClass);
+    if (block == nullptr)
+        block = carve(sizeClass);
+    if (block == nullptr)
+    {
+        refuse("Real-time memory exhausted: refused %zu bytes", bytes);
+        return nullptr;
+    }
+    unpoison(block, classBytes(sizeClass));
     m_bytesInUse.fetch_add(classBytes(sizeClass), std::memory_order_relaxed);
     return block;
 }
@@ -84,10 +185,11 @@ void cRtMemory::deallocate(void* block, std::size_t bytes) noexcept
     const int sizeClass = classOf(bytes == 0 ? 1 : bytes);
     const auto unit = static_cast<std::uint32_t>((static_cast<unsigned char*>(block) - m_arena) / kMinBlock + 1);
     std::atomic<std::uint64_t>& head = m_free[sizeClass];
+    poison(block, classBytes(sizeClass));
     std::uint64_t top = head.load(std::memory_order_relaxed);
     do
     {
-        *static_cast<std::uint32_t*>(block) = static_cast<std::uint32_t>(top);
+        storeLink(block, static_cast<std::uint32_t>(top));
     } while (!head.compare_exchange_weak(top, pack(unit, static_cast<std::uint32_t>(top >> 32) + 1),
                                          std::memory_order_release, std::memory_order_relaxed));
     m_bytesInUse.fetch_sub(classBytes(sizeClass), std::memory_order_relaxed);
@@ -99,21 +201,33 @@ bool cRtMemory::owns(const void* block) const noexcept
     return m_arena != nullptr && p >= m_arena && p < m_arena + m_arenaBytes;
 }
 
+void* cRtMemory::allocateOrHeap(std::size_t bytes)
+{
+    if (!isHeapOnly())
+    {
+        if (void* block = allocate(bytes))
+            return block;
+        cLog::getInstance()->print(cLog::kError, "Real-time memory: %zu bytes from the heap", bytes);
+    }
+    return ::operator new(bytes);
+}
+
+void cRtMemory::deallocateAny(void* block, std::size_t bytes) noexcept
+{
+    if (owns(block))
+        deallocate(block, bytes);
+    else
+        ::operator delete(block);
+}
+
 void* rtAllocateOrHeap(std::size_t bytes)
 {
-    if (void* block = cRtMemory::getInstance().allocate(bytes))
-        return block;
-    cLog::getInstance()->print(cLog::kError, "Real-time memory: %zu bytes from the heap", bytes);
-    return ::operator new(bytes);
+    return cRtMemory::getInstance().allocateOrHeap(bytes);
 }
 
 void rtDeallocateAny(void* block, std::size_t bytes) noexcept
 {
-    cRtMemory& memory = cRtMemory::getInstance();
-    if (memory.owns(block))
-        memory.deallocate(block, bytes);
-    else
-        ::operator delete(block);
+    cRtMemory::getInstance().deallocateAny(block, bytes);
 }
 
 void* cRtObject::operator new(std::size_t bytes)
@@ -123,6 +237,8 @@ void* cRtObject::operator new(std::size_t bytes)
 
 void* cRtObject::operator new(std::size_t bytes, const std::nothrow_t&) noexcept
 {
+    if (cRtMemory::isHeapOnly())
+        return ::operator new(bytes, std::nothrow);
     return cRtMemory::getInstance().allocate(bytes);
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,21 +15,39 @@
 // free list and is reused by the next request of that class. Allocation and release never
 // lock, wait or call the system allocator, so any thread may use them, the audio thread too.
 // When the arena is exhausted a request is refused (null) with an ERROR line.
+//
+// The reservation is address space only: a page is backed by memory when a block first
+// touches it, so an idle process stays small.
 class cRtMemory
 {
 public:
     static constexpr std::size_t kMinBlock = 16;
     static constexpr int kClassCount = 28; // 16 B .. 2 GiB
-    static constexpr std::size_t kDefaultArenaBytes = std::size_t(256) << 20;
 
-    // The process-wide arena; the first call reserves it, so call it before playing.
+    // Sized for a full stage: each of the 16 channels holding its current model and three
+    // replaced ones still sounding or running their effect tails (64 units), each unit with
+    // three effect slots of the largest type at the highest rate (two 480000-sample delay
+    // lines, 4 MiB) and its model's components. 64 x 16 MiB.
+    static constexpr std::size_t kDesignUnits = 16 * 4;
+    static constexpr std::size_t kUnitBytes = std::size_t(16) << 20;
+    static constexpr std::size_t kDefaultArenaBytes = kDesignUnits * kUnitBytes;
+
+    // The process-wide arena; the first call reserves it. The engine calls it when it is
+    // built, so the audio thread never makes the reservation.
     static cRtMemory& getInstance();
 
-    // null when the arena is exhausted or bytes is 0 or too large; aligned to 16 bytes.
+    // null when the arena is exhausted or bytes is too large; aligned to 16 bytes.
     void* allocate(std::size_t bytes) noexcept;
     // bytes as given to allocate; null is ignored.
     void deallocate(void* block, std::size_t bytes) noexcept;
     bool owns(const void* block) const noexcept;
+    // allocate, or the system heap with an ERROR line when the arena refuses.
+    void* allocateOrHeap(std::size_t bytes);
+    // Releases a block of this arena or of the heap.
+    void deallocateAny(void* block, std::size_t bytes) noexcept;
+
+    // The size of the block that serves a request of bytes; 0 when no class is that large.
+    static std::size_t blockBytes(std::size_t bytes) noexcept;
 
     std::size_t getArenaBytes() const { return m_arenaBytes; }
     // Bytes handed out and not yet released (block sizes, not requested sizes).
@@ -36,6 +55,11 @@ public:
     // Bytes of the arena carved into blocks so far.
     std::size_t getBytesCarved() const { return m_carved.load(std::memory_order_relaxed); }
     std::uint64_t getRefusals() const { return m_refusals.load(std::memory_order_relaxed); }
+
+    // Tests only: while set, cRtObject and cRtAllocator take their memory from the system heap,
+    // as if the arena did not exist (blocks already handed out are still released to it).
+    static void setHeapOnly(bool heapOnly) { s_heapOnly.store(heapOnly, std::memory_order_relaxed); }
+    static bool isHeapOnly() { return s_heapOnly.load(std::memory_order_relaxed); }
 
     explicit cRtMemory(std::size_t arenaBytes);
     ~cRtMemory();
@@ -51,13 +75,18 @@ private:
     static std::uint64_t pack(std::uint32_t unit, std::uint32_t tag) { return (std::uint64_t(tag) << 32) | unit; }
 
     void* carve(int sizeClass) noexcept;
+    void* pop(int sizeClass) noexcept;
+    void refuse(const char* format, std::size_t bytes) noexcept;
 
     unsigned char* m_arena = nullptr;
     std::size_t m_arenaBytes = 0;
+    bool m_mapped = false;
     std::atomic<std::size_t> m_carved { 0 };
     std::atomic<std::size_t> m_bytesInUse { 0 };
     std::atomic<std::uint64_t> m_refusals { 0 };
     std::atomic<std::uint64_t> m_free[kClassCount] = {};
+
+    static std::atomic<bool> s_heapOnly;
 };
 
 // Base of every engine object made or deleted while playing: new and delete take its memory
@@ -110,6 +139,8 @@ public:
 
 template <typename T>
 using cRtVector = std::vector<T, cRtAllocator<T>>;
+template <typename T>
+using cRtList = std::list<T, cRtAllocator<T>>;
 
 // Text of objects made while playing (effect names longer than the small-string buffer).
 using cRtString = std::basic_string<char, std::char_traits<char>, cRtAllocator<char>>;

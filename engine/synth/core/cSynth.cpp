@@ -11,6 +11,7 @@
 #include "cPrmMap.h"
 #include "cPrmSynth.h"
 #include "cPrmSynthTuning.h"
+#include "cRtMemory.h"
 #include "cSynthChannel.h"
 #include "cSynthCmd.h"
 #include "cSynthVoice.h"
@@ -51,6 +52,8 @@ void sleepMilliseconds(int milliseconds)
 
 cSynth::cSynth()
 {
+    // Reserved while the engine is built: the channels' first models come from it already.
+    cRtMemory::getInstance();
     m_fonts.reserve(kMaxFonts);
     m_voiceFactory = std::make_unique<cSynthVoiceFactory>();
     for (int i = 0; i < kChannelCount; ++i)
