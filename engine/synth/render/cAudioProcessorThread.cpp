@@ -1,8 +1,10 @@
 #include "cAudioProcessorThread.h"
 
+#include "cDspDenormals.h"
 #include "cDspEffectReverb.h"
 #include "cDspVoice.h"
 #include "cLog.h"
+#include "cRtMemory.h"
 
 #include <atomic>
 
@@ -34,6 +36,8 @@ std::atomic<std::uint32_t> g_voiceFrameCounter { 0 };
 
 cAudioProcessorThread::cAudioProcessorThread() : m_messages(this)
 {
+    // The arena is reserved here, while the engine is built, never first on the audio thread.
+    cRtMemory::getInstance();
     for (int i = 0; i < kFixedLines; ++i)
         m_mixerLine.allocateLine();
 
@@ -78,10 +82,11 @@ cAudioProcessorThread::~cAudioProcessorThread()
     m_messages.dispatch();
 }
 
-int cAudioProcessorThread::process(float* const* outputs, int frames)
+int cAudioProcessorThread::process(float* const* outputs, int frames) noexcept
 {
     if (outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr || frames != kDspBlockSize)
         return -1;
+    const cScopedFlushDenormals flushDenormals;
 
     const double startSeconds = cCurTime::getSeconds();
     m_messages.dispatch();

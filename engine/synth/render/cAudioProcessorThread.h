@@ -17,7 +17,7 @@ public:
     virtual ~cAudioProcessor() = default;
 
     // outputs: left and right, 64 floats each, overwritten; frames must be 64. 0, or -1 refused.
-    virtual int process(float* const* outputs, int frames = kDspBlockSize) = 0;
+    virtual int process(float* const* outputs, int frames = kDspBlockSize) noexcept = 0;
 };
 
 // The engine's renderer. Voices and effect units reach it only as queued messages, which
@@ -48,7 +48,8 @@ public:
     cAudioProcessorThread();
     ~cAudioProcessorThread() override;
 
-    int process(float* const* outputs, int frames = kDspBlockSize) override;
+    // Flushes denormals to zero for the block, restoring the caller's mode.
+    int process(float* const* outputs, int frames = kDspBlockSize) noexcept override;
 
     int getBlockSize() const { return kDspBlockSize; }
     double getSampleRate() const { return getEngineSampleRate(); }
