@@ -141,9 +141,10 @@ bool cDspEffectEfx::isFinished()
     return m_block.isTerminated();
 }
 
-std::string cDspEffectEfx::getName()
+cDspEffectName cDspEffectEfx::getName()
 {
-    return m_name + ":" + m_block.getName().c_str();
+    cDspEffectName name = m_name;
+    return name.append(":").append(m_block.getName().c_str());
 }
 
 cDspEffectEfxArray::cDspEffectEfxArray()
@@ -199,10 +200,13 @@ bool cDspEffectEfxArray::isFinished()
                        [](const cEfxBlock& block) { return block.isTerminated(); });
 }
 
-std::string cDspEffectEfxArray::getName()
+cDspEffectName cDspEffectEfxArray::getName()
 {
-    return m_name + ":" + m_blocks[0].getName().c_str() + "->" + m_blocks[1].getName().c_str() + "->" +
-           m_blocks[2].getName().c_str();
+    cDspEffectName name = m_name;
+    name.append(":");
+    for (int slot = 0; slot < kBlockCount; ++slot)
+        name.append(slot == 0 ? "" : "->").append(m_blocks[slot].getName().c_str());
+    return name;
 }
 
 float cDspEffectEfxArray::getTailTime()

@@ -57,7 +57,7 @@ public:
     void setFinished() override;
     // Once the slot has faded out after finishing.
     bool isFinished() override;
-    std::string getName() override;
+    cDspEffectName getName() override;
 
     cEfxBlock& getBlock() { return m_block; }
 
@@ -83,7 +83,7 @@ public:
     void setFinished() override;
     // Once all three slots have faded out after finishing.
     bool isFinished() override;
-    std::string getName() override;
+    cDspEffectName getName() override;
     float getTailTime() override;
 
     cEfxBlock& getBlock(int slot) { return m_blocks[slot]; }

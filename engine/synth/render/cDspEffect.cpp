@@ -33,7 +33,7 @@ bool cDspEffect::isFinished()
     return m_finished;
 }
 
-std::string cDspEffect::getName()
+cDspEffectName cDspEffect::getName()
 {
     return m_name;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cFixedString.h"
 #include "cRtMemory.h"
 
 #include "cDspBase.h"
@@ -7,7 +8,9 @@
 #include "cMcJob.h"
 
 #include <cstdint>
-#include <string>
+
+// An effect unit's name as its log lines print it; composed hosts join their slots' names.
+using cDspEffectName = cFixedString<96>;
 
 // Base of every effect unit the renderer runs as a job: reads the unit's input lines,
 // tracks silence and runs the release-and-tail state machine before calling render.
@@ -46,11 +49,11 @@ public:
     virtual void release();
     virtual void setFinished();
     virtual bool isFinished();
-    virtual std::string getName();
+    virtual cDspEffectName getName();
     // Seconds the unit keeps rendering after its input fell silent once released.
     virtual float getTailTime();
 
-    void setName(const std::string& name) { m_name = name; }
+    void setName(const char* name) { m_name.assign(name); }
     void setMixerBuffer(cDspMixerBuffer* buffer) { m_mixerBuffer = buffer; }
     void setMixerLine(cDspMixerLine* allocator) { m_mixerLine = allocator; }
     void setOutputBus(const cDspBusLine& bus) { m_outputBus = bus; }
@@ -77,7 +80,7 @@ public:
 
 protected:
     std::uint32_t m_state = kRunning;
-    std::string m_name = "Effect";
+    cDspEffectName m_name = "Effect";
     cDspMixerBuffer* m_mixerBuffer = nullptr;
     cDspMixerLine* m_mixerLine = nullptr;
     cDspBusLine m_outputBus;
