@@ -2,8 +2,7 @@
 
 #include "cPluginInterface.h"
 #include "cXEffectPrm.h"
-
-#include <vector>
+#include "cRtMemory.h"
 
 class cAudioProcessorThread;
 class cDspEffect;
@@ -35,7 +34,10 @@ cDspEffect* createDspEffect(int id);
 class cPluginBase : public cPluginInterface
 {
 public:
-    cPluginBase() = default;
+    // Room for the components of every type, taken with the model.
+    static constexpr int kReservedComponents = 16;
+
+    cPluginBase() { m_components.reserve(kReservedComponents); }
     ~cPluginBase() override;
 
     cPluginBase(const cPluginBase&) = delete;
@@ -106,5 +108,5 @@ private:
     cPluginContainer* m_container = nullptr;
     cXPreset* m_preset = nullptr;
     cXEffectPrmList m_effectParameters;
-    std::vector<cPluginComponent*> m_components;
+    cRtVector<cPluginComponent*> m_components;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "cRtMemory.h"
+
 #include <cstddef>
-#include <vector>
 
 // One corner of a piecewise-linear curve.
 class cCurvePoint
@@ -44,5 +45,5 @@ public:
     }
 
 private:
-    std::vector<cCurvePoint> m_points;
+    cRtVector<cCurvePoint> m_points;
 };

@@ -5,7 +5,7 @@
 #include "cLog.h"
 #include "cSynthInterfaces.h"
 
-#include <iterator>
+#include <algorithm>
 
 namespace
 {
@@ -16,12 +16,40 @@ bool isKey(int key)
 {
     return key >= kFirstKey && key <= kLastKey;
 }
+
+// What a recycled entry is reset to; its note storage keeps its room.
+const cPluginKeyboard& freshKeyboard()
+{
+    static const cPluginKeyboard fresh;
+    return fresh;
+}
 } // namespace
+
+cPluginPipe::cPluginPipe()
+{
+    freshKeyboard();
+    m_entries.reserve(kReservedEntries);
+    m_spare.reserve(kReservedEntries);
+    for (int i = 0; i < kReservedEntries; ++i)
+        m_spare.push_back(new cPluginPipeKeyboard());
+}
 
 cPluginPipe::~cPluginPipe()
 {
     clear();
     m_container = nullptr;
+    for (cPluginPipeKeyboard* entry : m_spare)
+        delete entry;
+}
+
+cPluginPipeKeyboard* cPluginPipe::takeEntry()
+{
+    if (m_spare.empty())
+        return new cPluginPipeKeyboard();
+    cPluginPipeKeyboard* entry = m_spare.back();
+    m_spare.pop_back();
+    static_cast<cPluginKeyboard&>(*entry) = freshKeyboard();
+    return entry;
 }
 
 void cPluginPipe::push(cPluginInterface* plugin)
@@ -36,15 +64,16 @@ void cPluginPipe::push(cPluginInterface* plugin)
 
     // The old models are retired before the new one connects, so a silent predecessor is gone
     // by then.
-    for (cPluginPipeKeyboard& entry : m_entries)
-        entry.close();
+    for (cPluginPipeKeyboard* entry : m_entries)
+        entry->close();
     removeFinished();
 
     if (plugin == nullptr)
         return;
     plugin->connect(m_container);
-    m_entries.emplace_back(plugin);
-    cPluginPipeKeyboard& keyboard = m_entries.back();
+    cPluginPipeKeyboard& keyboard = *takeEntry();
+    keyboard.m_plugin = plugin;
+    m_entries.push_back(&keyboard);
     keyboard.open();
     const CMidiChannel* channel = m_container->getMidiChannel();
     keyboard.controlChange(cMidiCC::kDamper, channel->getController(cMidiCC::kDamper));
@@ -54,13 +83,13 @@ void cPluginPipe::push(cPluginInterface* plugin)
 void cPluginPipe::keyOn(int key, int velocity)
 {
     const int shiftedKey = m_container != nullptr ? key + m_container->getKeyShift() : key;
-    for (cPluginPipeKeyboard& entry : m_entries)
+    for (cPluginPipeKeyboard* entry : m_entries)
     {
-        if (entry.noteOn(key, velocity, shiftedKey))
+        if (entry->noteOn(key, velocity, shiftedKey))
         {
             // An out-of-range key is still recorded, so the model is not retired early.
             if (isKey(shiftedKey))
-                entry.m_plugin->keyOn(shiftedKey, velocity);
+                entry->m_plugin->keyOn(shiftedKey, velocity);
             break;
         }
     }
@@ -69,13 +98,13 @@ void cPluginPipe::keyOn(int key, int velocity)
 
 void cPluginPipe::keyOff(int key, int velocity)
 {
-    for (cPluginPipeKeyboard& entry : m_entries)
+    for (cPluginPipeKeyboard* entry : m_entries)
     {
         int shiftedKey = key;
-        if (entry.noteOff(key, velocity, shiftedKey))
+        if (entry->noteOff(key, velocity, shiftedKey))
         {
             if (isKey(shiftedKey))
-                entry.m_plugin->keyOff(shiftedKey, velocity);
+                entry->m_plugin->keyOff(shiftedKey, velocity);
             break;
         }
     }
@@ -84,10 +113,10 @@ void cPluginPipe::keyOff(int key, int velocity)
 
 void cPluginPipe::controlChange(int cc, int value)
 {
-    for (cPluginPipeKeyboard& entry : m_entries)
+    for (cPluginPipeKeyboard* entry : m_entries)
     {
-        if (entry.controlChange(cc, value))
-            entry.m_plugin->controlChange(cc, value);
+        if (entry->controlChange(cc, value))
+            entry->m_plugin->controlChange(cc, value);
     }
     removeFinished();
 }
@@ -95,10 +124,10 @@ void cPluginPipe::controlChange(int cc, int value)
 template <typename Action>
 void cPluginPipe::forEachOpenPlugin(Action action)
 {
-    for (cPluginPipeKeyboard& entry : m_entries)
+    for (cPluginPipeKeyboard* entry : m_entries)
     {
-        if (entry.isOpen())
-            action(*entry.m_plugin);
+        if (entry->isOpen())
+            action(*entry->m_plugin);
     }
     removeFinished();
 }
@@ -121,13 +150,17 @@ void cPluginPipe::tuningChange()
 void cPluginPipe::programChange()
 {
     if (!m_entries.empty())
-        m_entries.back().m_plugin->programChange();
+        m_entries.back()->m_plugin->programChange();
 }
 
 void cPluginPipe::clear()
 {
-    for (cPluginPipeKeyboard& entry : m_entries)
-        deletePlugin(entry.m_plugin);
+    for (cPluginPipeKeyboard* entry : m_entries)
+    {
+        deletePlugin(entry->m_plugin);
+        entry->m_plugin = nullptr;
+        m_spare.push_back(entry);
+    }
     m_entries.clear();
 }
 
@@ -149,16 +182,18 @@ const cPluginPipeKeyboard* cPluginPipe::getKeyboard(int index) const
 {
     if (index < 0 || index >= getCount())
         return nullptr;
-    return &*std::next(m_entries.begin(), index);
+    return m_entries[static_cast<std::size_t>(index)];
 }
 
 void cPluginPipe::removeFinished()
 {
     for (auto entry = m_entries.begin(); entry != m_entries.end();)
     {
-        if (entry->isFinished())
+        if ((*entry)->isFinished())
         {
-            deletePlugin(entry->m_plugin);
+            deletePlugin((*entry)->m_plugin);
+            (*entry)->m_plugin = nullptr;
+            m_spare.push_back(*entry);
             entry = m_entries.erase(entry);
         }
         else

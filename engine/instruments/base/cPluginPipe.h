@@ -1,19 +1,18 @@
 #pragma once
 
 #include "cPluginKeyboard.h"
-
-#include <list>
+#include "cRtMemory.h"
 
 class cPluginContainer;
 class cPluginInterface;
 
-// One model of a pipe with what it still holds.
-class cPluginPipeKeyboard : public cPluginKeyboard
+// One model of a pipe with what it still holds. Entries are recycled by their pipe.
+class cPluginPipeKeyboard
+    : public cPluginKeyboard
+    , public cRtObject
 {
 public:
-    explicit cPluginPipeKeyboard(cPluginInterface* plugin) : m_plugin(plugin) {}
-
-    cPluginInterface* m_plugin; // owned by the pipe
+    cPluginInterface* m_plugin = nullptr; // owned by the pipe
 };
 
 // The instrument models of one synth channel, oldest first. The newest takes new keys; older
@@ -23,7 +22,10 @@ public:
 class cPluginPipe
 {
 public:
-    cPluginPipe() = default;
+    // Entries kept ready, so that sound changes take no memory while playing.
+    static constexpr int kReservedEntries = 8;
+
+    cPluginPipe();
     // Disconnects and deletes every model.
     virtual ~cPluginPipe();
 
@@ -52,6 +54,7 @@ public:
     void detach(cPluginContainer* container);
 
     int getCount() const { return static_cast<int>(m_entries.size()); }
+    int getSpareCount() const { return static_cast<int>(m_spare.size()); }
     // Oldest first; null for an index out of range.
     cPluginInterface* getPlugin(int index) const;
     const cPluginPipeKeyboard* getKeyboard(int index) const;
@@ -63,7 +66,10 @@ private:
     // Disconnects and deletes the models whose keyboards have finished.
     void removeFinished();
     void deletePlugin(cPluginInterface* plugin);
+    // A spare entry made fresh, or a new one when none is left.
+    cPluginPipeKeyboard* takeEntry();
 
     cPluginContainer* m_container = nullptr;
-    std::list<cPluginPipeKeyboard> m_entries;
+    cRtVector<cPluginPipeKeyboard*> m_entries; // oldest first
+    cRtVector<cPluginPipeKeyboard*> m_spare;
 };

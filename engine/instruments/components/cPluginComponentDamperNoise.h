@@ -43,7 +43,7 @@ private:
 
     int m_lastValue = 0;
     std::uint32_t m_moveStart = 0; // ms
-    std::vector<cPluginVoiceRef> m_downVoices;
+    cRtVector<cPluginVoiceRef> m_downVoices;
     cPluginCurve m_speedCurve; // velocity by movement duration in ms
     int m_controller = -1;     // assigned to "Damper Noise"; -1 none
     int m_phase = kPhaseUp;

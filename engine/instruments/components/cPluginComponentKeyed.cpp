@@ -69,7 +69,7 @@ void cPluginComponentKeyed::controlChange(int cc, int value)
 }
 
 int startVoices(cPluginBase* plugin, int key, int velocity, int tag, const cPluginVoiceSetup& setup,
-                std::vector<cPluginVoiceRef>* started)
+                cRtVector<cPluginVoiceRef>* started)
 {
     const cXPreset* preset = setup.preset;
     if (preset == nullptr && plugin != nullptr)
@@ -106,7 +106,7 @@ int startVoices(cPluginBase* plugin, int key, int velocity, int tag, const cPlug
 }
 
 int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool oneShot,
-                    std::vector<cPluginVoiceRef>* started)
+                    cRtVector<cPluginVoiceRef>* started)
 {
     cPluginVoiceSetup setup;
     setup.oneShot = oneShot;

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "cPluginComponent.h"
+#include "cRtMemory.h"
 
 #include <cstdint>
 #include <iterator>
-#include <list>
-#include <vector>
 
 class cSynthVoice;
 class cXPreset;
@@ -43,7 +42,7 @@ public:
     int m_velocity = 0;
     // 1 for the record of the most recent key-on of its key.
     int m_latest = 1;
-    std::vector<cPluginVoiceRef> m_voices;
+    cRtVector<cPluginVoiceRef> m_voices;
 };
 
 // What a component gives each voice it starts, set before the voice's note-on unless said.
@@ -63,17 +62,17 @@ struct cPluginVoiceSetup
 // tag). Each started voice is appended to started when given. The number of voices started;
 // 0 without a model or a preset.
 int startVoices(cPluginBase* plugin, int key, int velocity, int tag, const cPluginVoiceSetup& setup,
-                std::vector<cPluginVoiceRef>* started);
+                cRtVector<cPluginVoiceRef>* started);
 
 // The same with the model's preset; a one-shot voice plays its sample out without waiting for
 // a release.
 int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool oneShot,
-                    std::vector<cPluginVoiceRef>* started);
+                    cRtVector<cPluginVoiceRef>* started);
 
 // Key-on records are recycled through a spare list, so that their voice vectors keep their room.
 // The first spare record, emptied of voices; one is made when none is left.
 template <typename Record>
-typename std::list<Record>::iterator takeSpareRecord(std::list<Record>& spare)
+typename cRtList<Record>::iterator takeSpareRecord(cRtList<Record>& spare)
 {
     if (spare.empty())
         spare.emplace_back();
@@ -84,8 +83,8 @@ typename std::list<Record>::iterator takeSpareRecord(std::list<Record>& spare)
 
 // Ends the record's voices and moves it to the front of spare; returns the record after it.
 template <typename Record>
-typename std::list<Record>::iterator releaseToSpare(std::list<Record>& records, std::list<Record>& spare,
-                                                    typename std::list<Record>::iterator record)
+typename cRtList<Record>::iterator releaseToSpare(cRtList<Record>& records, cRtList<Record>& spare,
+                                                  typename cRtList<Record>::iterator record)
 {
     record->releaseVoices();
     auto next = std::next(record);
@@ -99,7 +98,7 @@ typename std::list<Record>::iterator releaseToSpare(std::list<Record>& records, 
 class cPluginComponentKeyed : public cPluginComponent
 {
 public:
-    using cRecordList = std::list<cPluginAllocatedVoice>;
+    using cRecordList = cRtList<cPluginAllocatedVoice>;
     static constexpr int kKeyCount = 128;
     // Records kept ready so that playing does not allocate.
     static constexpr int kReservedRecords = 32;

@@ -22,7 +22,7 @@ protected:
     bool isControlOn(int controller) const;
 
     // startZoneVoices on the connected model.
-    int startZones(int key, int velocity, int tag, bool oneShot, std::vector<cPluginVoiceRef>* started = nullptr)
+    int startZones(int key, int velocity, int tag, bool oneShot, cRtVector<cPluginVoiceRef>* started = nullptr)
     {
         return startZoneVoices(m_plugin, key, velocity, tag, oneShot, started);
     }

@@ -19,10 +19,10 @@ public:
     void keyOn(int key, int velocity) override;
     void keyOff(int key, int velocity) override { releaseAll(); }
 
-    const std::vector<cPluginVoiceRef>& getVoices() const { return m_voices; }
+    const cRtVector<cPluginVoiceRef>& getVoices() const { return m_voices; }
 
 private:
     void releaseAll();
 
-    std::vector<cPluginVoiceRef> m_voices;
+    cRtVector<cPluginVoiceRef> m_voices;
 };

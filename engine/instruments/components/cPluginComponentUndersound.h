@@ -21,7 +21,7 @@ class cPluginComponentUndersound : public cPluginComponentOneShot
 {
 public:
     static constexpr int kComponentTag = 14;
-    using cRecordList = std::list<cUndersoundAllocatedVoice>;
+    using cRecordList = cRtList<cUndersoundAllocatedVoice>;
 
     cPluginComponentUndersound();
 
