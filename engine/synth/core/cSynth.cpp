@@ -84,6 +84,7 @@ void cSynth::releaseAll()
     // Fonts handed over with addFont are their owner's.
     m_fonts.clear();
     m_ownFonts.clear();
+    m_retiredFonts.deleteAll();
     m_voiceFactory.reset();
     m_parameters.reset();
     m_parser.reset();
@@ -323,9 +324,10 @@ void cSynth::loadFont(std::string fileName, std::uint32_t block)
     commit();
 }
 
-void cSynth::unloadFont(std::string fileName)
+void cSynth::unloadFont(std::string_view fileName)
 {
-    cLog::getInstance()->print(cLog::kInfo, "Unloading sound font: %s", fileName.c_str());
+    cLog::getInstance()->print(cLog::kInfo, "Unloading sound font: %.*s", static_cast<int>(fileName.size()),
+                               fileName.data());
     prepareFontListChange();
     removeFont(fileName);
     attachChannels();
@@ -444,7 +446,7 @@ int cSynth::loadFontFile(const std::string& name, std::uint32_t block)
     return 0;
 }
 
-void cSynth::removeFont(const std::string& name)
+void cSynth::removeFont(std::string_view name)
 {
     const auto listed =
         std::find_if(m_fonts.begin(), m_fonts.end(), [&name](const cXfont* font) { return font->m_fileName == name; });
@@ -461,8 +463,13 @@ void cSynth::deleteOwnFont(const cXfont* font)
                                     [font](const std::unique_ptr<cXfont>& own) { return own.get() == font; });
     if (owned == m_ownFonts.end())
         return;
-    if (removeVoicesReading(font))
-        m_ownFonts.erase(owned);
+    if (!removeVoicesReading(font))
+        return;
+    if (m_retiredFonts.push(owned->get()))
+        owned->release();
+    else
+        cLog::getInstance()->print(cLog::kError, "Font return queue full, %s freed at once", font->m_name.c_str());
+    m_ownFonts.erase(owned);
 }
 
 bool cSynth::removeVoicesReading(const cXfont* font)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cMidiEventHandler.h"
+#include "cRtReturnQueue.h"
 #include "cSynthInterfaces.h"
 #include "cSynthSharedMap.h"
 
@@ -22,8 +23,10 @@ class cXPreset;
 // sound banks and answers commands and requests through an optional reply handler.
 //
 // Fonts handed over with addFont stay their owner's; the synth deletes only the fonts it
-// loads itself (text commands). Before it frees one, it takes the voices that read it out
-// of the renderer, so nothing reads a freed font and the audio thread never waits.
+// loads itself (text commands). Before it lets one go, it takes the voices that read it out
+// of the renderer, so nothing reads a freed font and the audio thread never waits. A font let
+// go on the audio thread is not freed there: it waits in a return queue until the owner's
+// thread calls deleteRetiredFonts (or the synth is destroyed).
 class cSynth
     : public cMidiEventHandler
     , public cSynthChannelContainer
@@ -65,6 +68,10 @@ public:
     // thread, never the audio thread.
     void killAllVoicesAndWait();
 
+    // Frees the fonts that removeFont let go; how many. For a thread other than the audio thread.
+    int deleteRetiredFonts() { return m_retiredFonts.deleteAll(); }
+    int getRetiredFontCount() const { return m_retiredFonts.getCount(); }
+
     double getCpuLoad() const;
     int getEffectsJobCount() const;
     int getPolyphonyJobCount() const;
@@ -96,7 +103,7 @@ public:
 
     // cSynthCmdHandler
     void loadFont(std::string fileName, std::uint32_t block) override;
-    void unloadFont(std::string fileName) override;
+    void unloadFont(std::string_view fileName) override;
     void requestPresets(std::string fileName) override;
     void moveFont(std::string sourceName, std::string destinationName, std::uint32_t block) override;
     void requestSpace() override;
@@ -115,7 +122,7 @@ public:
 private:
     // The first listed font of that name leaves the list; it is deleted when the synth loaded
     // it. The channels must have let go of their presets.
-    void removeFont(const std::string& name);
+    void removeFont(std::string_view name);
     // The INFO line of the event (its values, then its channel), then the event to the
     // channel when it is 0-15.
     template <typename Event, typename... Values>
@@ -127,7 +134,7 @@ private:
     void prepareFontListChange();
     // Removes name and loads it again at block, then attaches every channel; loadFontFile's result.
     int reloadFont(const std::string& name, std::uint32_t block);
-    // Frees a font this synth loaded once no voice reads it; kept until destruction when a
+    // Retires a font this synth loaded once no voice reads it; kept until destruction when a
     // voice could not be taken out of the renderer.
     void deleteOwnFont(const cXfont* font);
     // Takes the voices that play the font's samples out of the renderer and frees them; false
@@ -150,6 +157,8 @@ private:
     std::vector<cXfont*> m_fonts;
     // The fonts loaded by the synth itself, listed or not; deleted at the latest with it.
     std::vector<std::unique_ptr<cXfont>> m_ownFonts;
+    // Fonts let go while playing, freed off the audio thread.
+    cRtReturnQueue<cXfont, 64> m_retiredFonts;
     std::unique_ptr<cSynthChannel> m_channels[kChannelCount];
     cSynthSharedMap m_sharedObjects;
 };

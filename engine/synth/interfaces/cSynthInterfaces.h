@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The small interfaces through which the engine's parts reach their owners. An owner implements
@@ -100,7 +101,8 @@ public:
     virtual ~cSynthCmdHandler() = default;
 
     virtual void loadFont(std::string fileName, std::uint32_t block) = 0;
-    virtual void unloadFont(std::string fileName) = 0;
+    // A view of the command text: unloading runs on the audio thread and copies nothing.
+    virtual void unloadFont(std::string_view fileName) = 0;
     virtual void requestPresets(std::string fileName) = 0;
     virtual void moveFont(std::string sourceName, std::string destinationName, std::uint32_t block) = 0;
     virtual void requestSpace() = 0;

@@ -99,7 +99,7 @@ void cSynthCmd::parse(std::string_view text)
         m_handler->loadFont(std::string(argument), m_block);
         break;
     case cCommand::kUnload:
-        m_handler->unloadFont(std::string(argument));
+        m_handler->unloadFont(argument);
         break;
     case cCommand::kSetBlock:
         parseBlock(match->text, argument, m_block);

@@ -21,7 +21,7 @@ public:
     {
         calls.push_back("load [" + name + "] " + std::to_string(block));
     }
-    void unloadFont(std::string name) override { calls.push_back("unload [" + name + "]"); }
+    void unloadFont(std::string_view name) override { calls.push_back("unload [" + std::string(name) + "]"); }
     void requestPresets(std::string name) override { calls.push_back("presets [" + name + "]"); }
     void moveFont(std::string source, std::string destination, std::uint32_t block) override
     {
