@@ -8,12 +8,16 @@ thread_local int t_counters = 0; // live counters of this thread
 thread_local int t_allocations = 0;
 thread_local int t_faultCountdown = -1; // allocations before the failing one; -1: none armed
 thread_local bool t_faultFired = false;
+thread_local int t_releases = 0;
 } // namespace
 
 AllocationCounter::AllocationCounter()
 {
     if (t_counters++ == 0)
+    {
         t_allocations = 0;
+        t_releases = 0;
+    }
 }
 
 AllocationCounter::~AllocationCounter()
@@ -24,6 +28,11 @@ AllocationCounter::~AllocationCounter()
 int AllocationCounter::count() const
 {
     return t_allocations;
+}
+
+int AllocationCounter::releases() const
+{
+    return t_releases;
 }
 
 void* AllocationCounter::allocate(std::size_t size) noexcept
@@ -40,6 +49,8 @@ void* AllocationCounter::allocate(std::size_t size) noexcept
 
 void AllocationCounter::release(void* p) noexcept
 {
+    if (t_counters > 0 && p != nullptr)
+        ++t_releases;
     std::free(p);
 }
 

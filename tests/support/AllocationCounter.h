@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <new>
 
-// Counts the heap allocations that the calling thread makes while an AllocationCounter lives.
+// Counts the heap allocations and releases that the calling thread makes while an
+// AllocationCounter lives.
 // Counting needs the global operator new replaced by the counting one: exactly one source file
 // of a test executable writes Q8M_COUNTING_OPERATOR_NEW at namespace scope.
 class AllocationCounter
@@ -16,6 +17,8 @@ public:
     AllocationCounter& operator=(const AllocationCounter&) = delete;
 
     int count() const;
+    // Releases of a heap block (null pointers do not count).
+    int releases() const;
 
     // What the replacement operators call; null only for the nothrow forms' failure.
     static void* allocate(std::size_t size) noexcept;

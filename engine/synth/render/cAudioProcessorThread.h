@@ -79,6 +79,8 @@ public:
     std::uint32_t commit();
 
     cDspEffectReverb* getMasterReverb() const { return m_masterReverb; }
+    // The master reverb and every effect unit, in the order they were added.
+    const cMcJobList& getEffectsList() const { return m_effects; }
     cDspMixerBuffer* getMixerBuffer() { return &m_mixerBuffer; }
     const cDspBusLine& getBusLine(int bus) const;
 

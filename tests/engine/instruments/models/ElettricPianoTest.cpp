@@ -4,6 +4,7 @@
 
 #include "cDspEffectEfx.h"
 #include "cEfxType.h"
+#include "cSystemSysex.h"
 #include "cPluginComponentDamperNoise.h"
 #include "cPluginComponentEPiano.h"
 #include "cPluginComponentEpOffNoise.h"
@@ -681,18 +682,33 @@ TEST_F(ElettricPiano, EffectTypeChangesWhilePlayingDoNotAllocate)
     render(2);
     cPluginElettricPiano* piano = model();
     ASSERT_TRUE(piano->isEffectStarted());
-
-    AllocationCounter counter;
-    for (int type : { cEfxType::kChorus, cEfxType::kPhaser, cEfxType::kRotary, cEfxType::kThru, cEfxType::kDelay })
-    {
-        // Each block takes the type and reloads its defaults into the running host.
+    const int types[] = { cEfxType::kChorus, cEfxType::kPhaser, cEfxType::kRotary, cEfxType::kThru, cEfxType::kDelay };
+    // As the processor sends them: channel parameters by SysEx, each committed by the synth,
+    // and enough blocks for the old type's fade-out and the new one's fade-in.
+    auto changeAll = [this](int type) {
         for (int typeId : { 0, 200, 400 })
-            piano->effectParameterChange(typeId, type);
-        piano->effectParameterChange(101, 40);
-        render(2);
-    }
-    EXPECT_EQ(counter.count(), 0);
+        {
+            cSysexData data;
+            cEfxSysex().build(data, m_channel, typeId, type);
+            m_synth.onSysex(cMidiEventSysex(data.getBytes(), data.getCount()));
+        }
+        cSysexData data;
+        cEfxSysex().build(data, m_channel, 101, 40);
+        m_synth.onSysex(cMidiEventSysex(data.getBytes(), data.getCount()));
+        render(50);
+    };
+    for (int type : types) // the first round reaches every type's buffers
+        changeAll(type);
 
+    std::string expectedLast = cEfxType::create(cEfxType::kDelay)->getName().c_str();
+    expectedLast = "EFX-ARRAY:" + expectedLast + "->" + expectedLast + "->" + expectedLast;
+    AllocationCounter counter;
+    for (int type : types)
+        changeAll(type);
+    EXPECT_EQ(counter.count(), 0);
+    EXPECT_EQ(counter.releases(), 0);
+
+    EXPECT_EQ(piano->getDspEffect()->getName(), expectedLast) << "the running blocks took the last type";
     const cXEffectPrmList& parameters = piano->getEffectParameters();
     EXPECT_EQ(parameters.getRange(0, 0).front().m_value, cEfxType::kDelay);
     EXPECT_EQ(parameters.getRange(101, 101).front().m_value, 40);
