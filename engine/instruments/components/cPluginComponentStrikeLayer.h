@@ -10,7 +10,7 @@
 class cPluginComponentStrikeLayer : public cPluginComponentOneShot
 {
 public:
-    using cRecordList = std::list<cPluginAllocatedVoice>;
+    using cRecordList = cRtList<cPluginAllocatedVoice>;
 
     void disconnect(cPluginBase* plugin) override { releaseAll(); }
     void allNotesOff() override { releaseAll(); }
