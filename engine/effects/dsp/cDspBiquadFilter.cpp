@@ -19,14 +19,6 @@ float designFrequency(float hz, float halfRate)
     return std::min(dspNormalisedFrequency(hz, halfRate), kDspBiquadMaxFrequency);
 }
 
-cDspBiquadCoefficients stepsTowards(const cDspBiquadCoefficients& target, const cDspBiquadCoefficients& current,
-                                    float perSample)
-{
-    return { (target.b0 - current.b0) * perSample, (target.b1 - current.b1) * perSample,
-             (target.b2 - current.b2) * perSample, (target.a1 - current.a1) * perSample,
-             (target.a2 - current.a2) * perSample };
-}
-
 // Shelf zero and pole as exponential-table values, each at least one step above 0 Hz.
 float shelfExp(double w)
 {
@@ -49,7 +41,7 @@ cDspBiquadCoefficients dspDesignBiquad(int type, float hz, float q, float gainDb
 void cDspBiquadFilter::setFilter(int type, float hz, float q, float gainDb)
 {
     m_target = dspDesignBiquad(type, hz, q, gainDb, m_halfSampleRate);
-    m_step = stepsTowards(m_target, m_current, 1.0f / kGlideSamples);
+    m_step = dspBiquadSteps(m_target, m_current, 1.0f / kGlideSamples);
     m_glideCount = kGlideSamples;
 }
 

@@ -10,15 +10,6 @@
 // fourth-order Linkwitz-Riley section and the two-way crossover. Sines, cosines and
 // exponentials come from the shared tables. Audio thread; nothing here allocates.
 
-inline void dspAddStep(cDspBiquadCoefficients& current, const cDspBiquadCoefficients& step)
-{
-    current.b0 += step.b0;
-    current.b1 += step.b1;
-    current.b2 += step.b2;
-    current.a1 += step.a1;
-    current.a2 += step.a2;
-}
-
 // One sample of a linear coefficient glide: while count runs, current adds step, and the
 // last step lands on the target exactly, free of accumulated rounding.
 template <typename Coefficients>

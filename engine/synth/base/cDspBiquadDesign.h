@@ -26,6 +26,25 @@ struct cDspBiquadCoefficients
     float a2 = 0.0f;
 };
 
+// Per-sample steps of a linear glide from current to target.
+inline cDspBiquadCoefficients dspBiquadSteps(const cDspBiquadCoefficients& target,
+                                             const cDspBiquadCoefficients& current, float perSample)
+{
+    return { (target.b0 - current.b0) * perSample, (target.b1 - current.b1) * perSample,
+             (target.b2 - current.b2) * perSample, (target.a1 - current.a1) * perSample,
+             (target.a2 - current.a2) * perSample };
+}
+
+// One glide step: current adds step.
+inline void dspAddStep(cDspBiquadCoefficients& current, const cDspBiquadCoefficients& step)
+{
+    current.b0 += step.b0;
+    current.b1 += step.b1;
+    current.b2 += step.b2;
+    current.a1 += step.a1;
+    current.a2 += step.a2;
+}
+
 // frequency in Hz at the given sample rate, q (at least 0.01), gainDb for the peaking and shelf
 // types. The normalised frequency is held in 0.0008..0.99812 of half the rate, where the
 // bilinear design stays well-behaved; sin and cos come from the engine's table.

@@ -17,10 +17,7 @@ cDspVoiceBiquad::cDspVoiceBiquad()
 void cDspVoiceBiquad::setCoefficients(int type, float frequency, float q, float gainDb)
 {
     m_target = dspBiquadCoefficients(type, frequency, q, gainDb, m_sampleRate);
-    constexpr float kPerSample = 1.0f / kRampSamples;
-    m_increment = { (m_target.b0 - m_current.b0) * kPerSample, (m_target.b1 - m_current.b1) * kPerSample,
-                    (m_target.b2 - m_current.b2) * kPerSample, (m_target.a1 - m_current.a1) * kPerSample,
-                    (m_target.a2 - m_current.a2) * kPerSample };
+    m_increment = dspBiquadSteps(m_target, m_current, 1.0f / kRampSamples);
     m_rampCounter = kRampSamples;
 }
 

@@ -78,12 +78,7 @@ public:
                 m_k = m_filter.m_target;
                 return;
             }
-            const Coefficients& step = m_filter.m_increment;
-            m_k.b0 += step.b0;
-            m_k.b1 += step.b1;
-            m_k.b2 += step.b2;
-            m_k.a1 += step.a1;
-            m_k.a2 += step.a2;
+            dspAddStep(m_k, m_filter.m_increment);
         }
 
         cDspVoiceBiquad& m_filter;
