@@ -1,5 +1,7 @@
 #include "cDspEffectReverb.h"
 
+#include "support/FlushDenormals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,10 +9,6 @@
 #include <memory>
 #include <random>
 #include <vector>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
@@ -103,26 +101,6 @@ size_t firstNonZero(const std::vector<float>& samples)
     return static_cast<size_t>(std::find_if(samples.begin(), samples.end(), [](float x) { return x != 0.0f; }) -
                                samples.begin());
 }
-
-// Flush-to-zero and denormals-are-zero for the scope, as juce::ScopedNoDenormals sets them.
-class FlushDenormals
-{
-public:
-#if defined(__SSE__)
-    FlushDenormals() : m_saved(_mm_getcsr())
-    {
-        _mm_setcsr(m_saved | kFlushBits);
-    }
-    ~FlushDenormals()
-    {
-        _mm_setcsr(m_saved);
-    }
-
-private:
-    static constexpr unsigned kFlushBits = 0x8040; // FTZ | DAZ
-    unsigned m_saved;
-#endif
-};
 } // namespace
 
 TEST(DspEffectReverb, FilterLengthsFollowTheEngineRate)
