@@ -128,17 +128,7 @@ cDspDelayLineIntp::cDspDelayLineIntp() = default;
 float cDspDelayLineIntp::read()
 {
     const float y = m_crossfade.mix([this] { return m_line.tap(m_tapA); }, [this] { return m_line.tap(m_tapB); });
-    switch (m_crossfade.advance())
-    {
-    case cDspTapCrossfade::kTakeA:
-        m_tapA = m_newDelay;
-        break;
-    case cDspTapCrossfade::kTakeB:
-        m_tapB = m_newDelay;
-        break;
-    case cDspTapCrossfade::kTakeNone:
-        break;
-    }
+    m_crossfade.advance(m_tapA, m_tapB, [this] { return m_newDelay; });
     return y;
 }
 
@@ -206,17 +196,7 @@ void cDspModDelayLineIntp::process(const float* in, float* out)
     const float m = m_lfo.next();
     m_crossfade.step();
     const float y = m_crossfade.mix([&] { return readTap(m_tapA, m); }, [&] { return readTap(m_tapB, m); });
-    switch (m_crossfade.advance())
-    {
-    case cDspTapCrossfade::kTakeA:
-        m_tapA = requestedTap();
-        break;
-    case cDspTapCrossfade::kTakeB:
-        m_tapB = requestedTap();
-        break;
-    case cDspTapCrossfade::kTakeNone:
-        break;
-    }
+    m_crossfade.advance(m_tapA, m_tapB, [this] { return requestedTap(); });
 
     m_line.write(m_feedback.step() * y + x);
     const float dry = m_dry.step();

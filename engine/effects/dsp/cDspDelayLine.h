@@ -88,6 +88,22 @@ public:
     // After the sample's read: starts a pending change (the returned tap takes the new
     // setting) or ends a fade that has arrived.
     Take advance();
+    // advance, and a tap that a change starts on takes setting().
+    template <typename tTap, typename tSetting>
+    void advance(tTap& tapA, tTap& tapB, tSetting setting)
+    {
+        switch (advance())
+        {
+        case kTakeA:
+            tapA = setting();
+            break;
+        case kTakeB:
+            tapB = setting();
+            break;
+        case kTakeNone:
+            break;
+        }
+    }
 
     // At rest on tap A with no change pending, the ramp at 0, so the next change fades in full.
     void settle();

@@ -73,17 +73,7 @@ void cDspScanner::process(const float* in, float* out)
     const float m = m_lfo.next();
     m_crossfade.step();
     const float w = m_crossfade.mix([&] { return readTap(m_tapA, m); }, [&] { return readTap(m_tapB, m); });
-    switch (m_crossfade.advance())
-    {
-    case cDspTapCrossfade::kTakeA:
-        m_tapA = requestedTap();
-        break;
-    case cDspTapCrossfade::kTakeB:
-        m_tapB = requestedTap();
-        break;
-    case cDspTapCrossfade::kTakeNone:
-        break;
-    }
+    m_crossfade.advance(m_tapA, m_tapB, [this] { return requestedTap(); });
     m_line.write(x);
 
     const float y = m_brightness.process(w, m * m);
