@@ -1,6 +1,10 @@
 #include "cPluginBase.h"
 
 #include "cDspEffectEfx.h"
+#include "cDspEffectFarfisa.h"
+#include "cDspEffectPipe.h"
+#include "cDspEffectToneWheel.h"
+#include "cDspEffectVox.h"
 #include "cPluginComponent.h"
 #include "cXPreset.h"
 #include "CMidiChannel.h"
@@ -39,12 +43,16 @@ cDspEffect* createDspEffect(int id)
         return new cDspEffectEfxArray();
     case kDspEffectMetronome:
         return new cDspEffectMetronomeV();
-    // The organ hosts play through until their own units exist.
     case kDspEffectToneWheel:
-    case kDspEffectClassic:
+        return new cDspEffectToneWheel();
     case kDspEffectVox:
+        return new cDspEffectVox();
     case kDspEffectFarfisa:
+        return new cDspEffectFarfisa();
     case kDspEffectPipe:
+        return new cDspEffectPipe();
+    // The classic organ plays through until its own unit exists.
+    case kDspEffectClassic:
     default:
         return new cDspEffectThru();
     }
