@@ -11,7 +11,10 @@
 #include "cAudioProcessorThread.h"
 #include "cLog.h"
 #include "cSynthInterfaces.h"
+#include "cSynthSharedMap.h"
 #include "cSynthVoice.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -56,6 +59,35 @@ cDspEffect* createDspEffect(int id)
     default:
         return new cDspEffectThru();
     }
+}
+
+cDspEffect* getSharedDspEffect(cPluginContainer* container, int id)
+{
+    if (container == nullptr)
+        return nullptr;
+    // Short enough for the string's own storage: no allocation for the name.
+    char name[16];
+    std::snprintf(name, sizeof(name), "DspEffect/%d", id);
+    cSynthSharedObject* slot = container->getSharedObject(name);
+    cAudioProcessorThread* processor = container->getAudioProcessor();
+    if (slot == nullptr || processor == nullptr)
+        return nullptr;
+    if (slot->m_object != nullptr)
+    {
+        ++slot->m_userCount;
+        return static_cast<cDspEffect*>(slot->m_object);
+    }
+    cDspEffect* host = createDspEffect(id);
+    host->setShared(true);
+    // From here on the engine's effect list owns it; no model stops, releases or deletes it.
+    if (processor->addEffect(host) != 0)
+    {
+        delete host;
+        return nullptr;
+    }
+    slot->m_object = host;
+    slot->m_userCount = 1;
+    return host;
 }
 
 cPluginBase::~cPluginBase()

@@ -27,6 +27,14 @@ enum : int
 // A new effect host of that number, owned by the caller; a thru host for an unknown number.
 cDspEffect* createDspEffect(int id);
 
+// The one host of that number that every model of the container's engine shares (the classic
+// organ's, id 5). The first request makes it, marks it shared and hands it to the engine's
+// effect list at once; it is kept in the engine's shared-object map, so it lives exactly as long
+// as that engine: a program change only forgets it, an engine rebuild starts a new one. A model
+// takes it in createComponents with setDspEffect(getSharedDspEffect(getContainer(), id)).
+// Null without an engine or when the engine could not take it.
+cDspEffect* getSharedDspEffect(cPluginContainer* container, int id);
+
 // A model built from sound components: it forwards every event to its components in creation
 // order, hands them their voices and starts its one effect host at the first voice. Until
 // then it owns the host; afterwards the engine does, and the host is changed only through the

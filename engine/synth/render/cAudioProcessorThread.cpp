@@ -251,8 +251,25 @@ void cAudioProcessorThread::onReleaseVoice(cDspVoice* voice)
         voice->requestRelease();
 }
 
+namespace
+{
+// Looked up by address, without the list's log line for a job it does not hold.
+bool isListed(const cMcJobList& list, const cMcJob* job)
+{
+    for (int position = 0; position < list.getCount(); ++position)
+    {
+        if (list.getJob(position) == job)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void cAudioProcessorThread::onAddEffect(cDspEffect* effect)
 {
+    // A shared host is handed over by each of its models; the list takes it once.
+    if (effect != nullptr && effect->isShared() && isListed(m_effects, effect))
+        return;
     if (m_effects.add(effect) == 0)
         effect->reset();
 }

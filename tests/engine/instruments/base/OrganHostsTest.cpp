@@ -37,6 +37,17 @@ private:
     int m_hostId;
 };
 
+// A classic-organ-like model: one standard component on the engine's shared host.
+class SharedHostPlugin : public cPluginBase
+{
+public:
+    void createComponents() override
+    {
+        addComponent(new cPluginComponentStandard());
+        setDspEffect(getSharedDspEffect(getContainer(), kDspEffectClassic));
+    }
+};
+
 struct Output
 {
     std::vector<float> left;
@@ -376,4 +387,88 @@ TEST_F(OrganHosts, ProgramChangeCyclesLeaveNoHostAndNoLine)
     auto last = playing(4);
     EXPECT_EQ(last->getDspEffect()->getInputBus()[0], firstLine);
     releaseAndDrain(last);
+}
+
+TEST(OrganHostIds, CreateTheirHosts)
+{
+    struct Case
+    {
+        int id;
+        const char* name;
+    };
+    for (const Case& c :
+         { Case { 4, "Tone Wheel" }, Case { 6, "Vox Continental" }, Case { 7, "Farfisa" }, Case { 8, "Pipe Organ" } })
+    {
+        std::unique_ptr<cDspEffect> host(createDspEffect(c.id));
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->getName(), c.name);
+        EXPECT_FALSE(host->isShared());
+    }
+}
+
+// Every model of one engine that asks for the shared host gets the same one; program changes
+// only forget it, it stays in the effect list exactly once and keeps sounding for the next
+// model.
+TEST_F(OrganHosts, SharedHostOutlivesProgramChangesWithinItsEngine)
+{
+    CapturedLog log({ 3 });
+    auto first = std::make_unique<SharedHostPlugin>();
+    first->connect(&m_channel);
+    cDspEffect* host = first->getDspEffect();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->isShared());
+    render(1);
+    EXPECT_EQ(hostCount(), 1) << "the engine took it when it was made";
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        auto next = std::make_unique<SharedHostPlugin>();
+        next->connect(&m_channel);
+        EXPECT_EQ(next->getDspEffect(), host) << cycle;
+        next->keyOn(60, 100);
+        first->disconnect(&m_channel);
+        first = std::move(next);
+        const Output out = render(30);
+        EXPECT_GT(peakOf(out.left), 0.01f) << cycle;
+        EXPECT_TRUE(allFinite(out));
+        EXPECT_EQ(hostCount(), 1) << cycle;
+        first->keyOff(60, 0);
+    }
+    first->disconnect(&m_channel);
+    render(400);
+    EXPECT_EQ(hostCount(), 1) << "no model released it";
+    EXPECT_TRUE(log.lines().empty()) << log.text();
+}
+
+// Another engine has its own shared host: the old engine's never reaches its models.
+TEST(OrganSharedHost, EachEngineHasItsOwn)
+{
+    InstrumentTestBank bank;
+    bank.addZone("Tone");
+    cXPreset* preset = bank.finish();
+    cDspEffect* firstHost = nullptr;
+    {
+        FakeChannel channel;
+        channel.m_preset = preset;
+        SharedHostPlugin plugin;
+        plugin.connect(&channel);
+        firstHost = plugin.getDspEffect();
+        ASSERT_NE(firstHost, nullptr);
+        plugin.disconnect(&channel);
+    }
+    FakeChannel rebuilt;
+    rebuilt.m_preset = preset;
+    SharedHostPlugin plugin;
+    plugin.connect(&rebuilt);
+    ASSERT_NE(plugin.getDspEffect(), nullptr);
+    EXPECT_EQ(rebuilt.getSharedObject("DspEffect/5")->m_object, plugin.getDspEffect());
+    EXPECT_EQ(rebuilt.getSharedObject("DspEffect/5")->m_userCount, 1);
+    rebuilt.render(1);
+    EXPECT_EQ(rebuilt.getAudioProcessor()->getEffectsJobCount(), 2) << "the master reverb and the new host";
+    plugin.disconnect(&rebuilt);
+}
+
+// Without an engine no host is made.
+TEST(OrganSharedHost, NoEngineNoHost)
+{
+    EXPECT_EQ(getSharedDspEffect(nullptr, kDspEffectClassic), nullptr);
 }
