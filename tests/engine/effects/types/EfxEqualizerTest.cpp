@@ -230,3 +230,25 @@ TEST(EfxEqualizer, EachChangeRedesignsItsBandWithAllThreeSettings)
         EXPECT_EQ(eq.getFilter(side, cEfxEqualizer::kHigh).getTarget().b1, high.getTarget().b1);
     }
 }
+
+TEST(EfxEqualizer, BandsAtOrAboveHalfALowRateStayStable)
+{
+    for (float rate : { 16000.0f, 22050.0f, 24000.0f })
+    {
+        SCOPED_TRACE(rate);
+        EngineRate engineRate(rate);
+        // The high shelf at 8000 Hz and mid 2 at 4000 Hz reach or pass half of 16 kHz.
+        EfxSlotRig rig(cEfxType::kEqualizer, { { cEfxEqualizer::kHighFrequency, 7 },
+                                               { cEfxEqualizer::kHighGain, 12 },
+                                               { cEfxEqualizer::kMid2Frequency, 20 },
+                                               { cEfxEqualizer::kMid2Q, 6 },
+                                               { cEfxEqualizer::kMid2Gain, 12 } });
+        const StereoSignal out = rig.process(noise(static_cast<std::size_t>(2.0f * rate), 1.0f, 31));
+        ASSERT_TRUE(allFinite(out.left) && allFinite(out.right));
+        EXPECT_LT(peak(out.left), 16.0f);
+        rig.settle(1.0f);
+        const StereoSignal after = rig.process(std::vector<float>(kDspBlockSize * 16, 0.0f));
+        EXPECT_LT(peak(after.left), 1.5849e-5f);
+        EXPECT_LT(peak(after.right), 1.5849e-5f);
+    }
+}

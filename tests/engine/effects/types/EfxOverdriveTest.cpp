@@ -236,3 +236,24 @@ TEST(EfxOverdrive, ParametersAreClampedBeforeUseAndLogged)
         { cEfxType::kOverdrive, -1, 1, nullptr },
     });
 }
+
+TEST(EfxOverdrive, FiltersAtOrAboveHalfALowRateStayStable)
+{
+    for (float rate : { 16000.0f, 22050.0f, 24000.0f })
+    {
+        SCOPED_TRACE(rate);
+        EngineRate engineRate(rate);
+        // The 12 kHz input low-pass and a 10 kHz tone reach or pass half the rate.
+        EfxSlotRig rig(
+            cEfxType::kOverdrive,
+            { { cEfxOverdrive::kTone, 100 }, { cEfxOverdrive::kHighFrequency, 7 }, { cEfxOverdrive::kHighGain, 12 } });
+        const StereoSignal out = rig.process(noise(static_cast<std::size_t>(2.0f * rate), 1.0f, 32));
+        ASSERT_TRUE(allFinite(out.left) && allFinite(out.right));
+        EXPECT_GT(peak(out.left), 0.01f);
+        EXPECT_LT(peak(out.left), 4.0f);
+        rig.settle(1.0f);
+        const StereoSignal after = rig.process(std::vector<float>(kDspBlockSize * 16, 0.0f));
+        EXPECT_LT(peak(after.left), 1.5849e-5f);
+        EXPECT_LT(peak(after.right), 1.5849e-5f);
+    }
+}
