@@ -1,5 +1,6 @@
 #include "cPluginBase.h"
 
+#include "cDspEffectClassic.h"
 #include "cDspEffectEfx.h"
 #include "cDspEffectFarfisa.h"
 #include "cDspEffectPipe.h"
@@ -54,8 +55,8 @@ cDspEffect* createDspEffect(int id)
         return new cDspEffectFarfisa();
     case kDspEffectPipe:
         return new cDspEffectPipe();
-    // The classic organ plays through until its own unit exists.
     case kDspEffectClassic:
+        return new cDspEffectClassic();
     default:
         return new cDspEffectThru();
     }

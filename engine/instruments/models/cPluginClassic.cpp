@@ -5,5 +5,6 @@
 void cPluginClassic::createComponents()
 {
     addComponent(new cPluginComponentClassic());
-    setDspEffect(createDspEffect(kDspEffectClassic));
+    // One classic host serves every classic model of the engine.
+    setDspEffect(getSharedDspEffect(getContainer(), kDspEffectClassic));
 }

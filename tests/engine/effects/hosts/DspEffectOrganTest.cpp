@@ -1,3 +1,4 @@
+#include "cDspEffectClassic.h"
 #include "cDspEffectFarfisa.h"
 #include "cDspEffectPipe.h"
 #include "cDspEffectToneWheel.h"
@@ -143,10 +144,9 @@ TEST(DspEffectOrgan, NamesAndLines)
         int lines;
     };
     const Case cases[] = {
-        { new cDspEffectToneWheel(), "Tone Wheel", 5 },
-        { new cDspEffectVox(), "Vox Continental", 3 },
-        { new cDspEffectFarfisa(), "Farfisa", 5 },
-        { new cDspEffectPipe(), "Pipe Organ", 2 },
+        { new cDspEffectToneWheel(), "Tone Wheel", 5 }, { new cDspEffectVox(), "Vox Continental", 3 },
+        { new cDspEffectFarfisa(), "Farfisa", 5 },      { new cDspEffectPipe(), "Pipe Organ", 2 },
+        { new cDspEffectClassic(), "Classic", 4 },
     };
     for (const Case& c : cases)
     {
@@ -433,4 +433,57 @@ TEST(DspEffectOrgan, StoredValuesRefuseIdsWithoutASlot)
     EXPECT_EQ(values.get(1007), 0);
     EXPECT_EQ(log.lines().size(), 3u);
     EXPECT_NE(log.text().find("test host: parameter 1002 has no stored value, refused"), std::string::npos);
+}
+
+// The dry pair adds straight into the outputs; the send gain is (value / 127)² × 0.5, so a full
+// send carries half the sum of both sides.
+TEST(DspEffectOrgan, ClassicDryPairAndSend)
+{
+    auto* host = new cDspEffectClassic();
+    Rig rig(host);
+    rig.render();
+    EXPECT_FLOAT_EQ(host->getSendGain(), 0.5f);
+    rig.set(3, 127);
+    rig.render();
+    EXPECT_FLOAT_EQ(host->getSendGain(), 0.5f);
+    rig.set(3, 0);
+    rig.render();
+    EXPECT_EQ(host->getSendGain(), 0.0f);
+    const auto out = rig.render({ { cDspEffectClassic::kDryLeft, 0.25f }, { cDspEffectClassic::kDryRight, -0.5f } });
+    for (int i = 0; i < kBlock; ++i)
+    {
+        const float s = static_cast<float>(std::sin(2.0 * M_PI * 440.0 * (i + 3 * kBlock) / kRate));
+        EXPECT_FLOAT_EQ(out.first[i], 0.25f * s);
+        EXPECT_FLOAT_EQ(out.second[i], -0.5f * s);
+    }
+    EXPECT_GE(rig.releaseAndDrain(), 0);
+}
+
+// Tremulant parameters count only once type 22 is set; then its wobble fades in over 0.5 s.
+TEST(DspEffectOrgan, ClassicTremulantOpensWithItsType)
+{
+    auto* host = new cDspEffectClassic();
+    Rig rig(host);
+    const std::vector<std::pair<int, float>> tone = { { cDspEffectClassic::kTremulantLeft, 0.5f },
+                                                      { cDspEffectClassic::kTremulantRight, 0.5f } };
+    auto levels = [&] {
+        std::vector<float> windows;
+        for (int w = 0; w < 60; ++w)
+            windows.push_back(rig.peaks(4, tone).first);
+        const auto [low, high] = std::minmax_element(windows.begin(), windows.end());
+        return (*high - *low) / *high;
+    };
+    rig.set(3, 0);   // no reverb in the measure
+    rig.set(100, 1); // type still 0: dropped
+    rig.peaks(100, tone);
+    EXPECT_LT(levels(), 0.002f);
+    rig.set(0, 22);
+    rig.set(100, 1);
+    rig.peaks(static_cast<int>(0.6f * kRate / kBlock), tone);
+    EXPECT_GT(levels(), 0.2f);
+    EXPECT_EQ(host->getEffectType(), 22);
+    rig.set(0, 40);
+    rig.render();
+    EXPECT_EQ(host->getEffectType(), 0);
+    EXPECT_GE(rig.releaseAndDrain(), 0);
 }

@@ -1,6 +1,7 @@
 #include "cPluginBase.h"
 
 #include "InstrumentTestSupport.h"
+#include "cDspEffectClassic.h"
 #include "cDspEffectFarfisa.h"
 #include "cDspEffectPipe.h"
 #include "cDspEffectToneWheel.h"
@@ -161,6 +162,7 @@ using Tw = cDspEffectToneWheel;
 using Vx = cDspEffectVox;
 using Ff = cDspEffectFarfisa;
 using Pp = cDspEffectPipe;
+using Cl = cDspEffectClassic;
 
 double hornSlowRpm(const cDspRotaryHolder& rotary)
 {
@@ -274,6 +276,10 @@ const std::vector<Route>& routes()
           0.30 },
         { 8, 1006, 20, "brilliance clamps", on<Pp>([](const Pp& h) { return h.getBrilliance().getBrilliance(); }),
           12.0 },
+        // Classic (5), the layout of one effect block.
+        { 5, 0, 22, "effect type", on<Cl>([](const Cl& h) { return h.getEffectType(); }), 22.0 },
+        { 5, 0, 23, "unknown type", on<Cl>([](const Cl& h) { return h.getEffectType(); }), 0.0 },
+        { 5, 3, 64, "send", on<Cl>([](const Cl& h) { return h.getSendGain(); }), (64.0 / 127) * (64.0 / 127) * 0.5 },
     };
     return table;
 }
@@ -346,7 +352,7 @@ TEST_F(OrganHosts, RotarySpeedSwitchMovesTheRotors)
 // Every host sounds its note, finite on both sides, and leaves after its release.
 TEST_F(OrganHosts, EachHostSoundsAndLeavesWithItsLines)
 {
-    for (int hostId : { 4, 6, 7, 8 })
+    for (int hostId : { 4, 5, 6, 7, 8 })
     {
         SCOPED_TRACE(hostId);
         auto plugin = playing(hostId);
@@ -365,12 +371,12 @@ TEST_F(OrganHosts, EachHostSoundsAndLeavesWithItsLines)
 TEST_F(OrganHosts, ProgramChangeCyclesLeaveNoHostAndNoLine)
 {
     CapturedLog log({ 3 });
-    const int hosts[] = { 4, 6, 7, 8 };
+    const int hosts[] = { 4, 5, 6, 7, 8 };
     std::unique_ptr<HostPlugin> current;
     int firstLine = -1;
     for (int cycle = 0; cycle < 40; ++cycle)
     {
-        auto next = playing(hosts[cycle % 4]);
+        auto next = playing(hosts[cycle % 5]);
         if (firstLine < 0)
             firstLine = next->getDspEffect()->getInputBus()[0];
         if (current != nullptr)
