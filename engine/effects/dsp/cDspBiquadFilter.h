@@ -67,6 +67,12 @@ public:
     void setFilter(int type, float hz, float q, float gainDb);
     // Glide ended at the target, state cleared.
     void reset();
+    // Once a block: a tiny state becomes exact zeros.
+    void settle()
+    {
+        if (dspAllTiny({ m_z1, m_z2 }))
+            m_z1 = m_z2 = 0.0f;
+    }
     // Target, current coefficients, steps and glide count of other (one design, two channels).
     void copyCoefficients(const cDspBiquadFilter& other);
 
@@ -187,6 +193,12 @@ public:
     // Any type but the two above passes the signal unchanged.
     void setFilter(int type, float hz);
     void reset();
+    // Once a block: a tiny state becomes exact zeros.
+    void settle()
+    {
+        if (dspAllTiny({ m_x1, m_x2, m_y1, m_y2, m_z1, m_z2 }))
+            m_x1 = m_x2 = m_y1 = m_y2 = m_z1 = m_z2 = 0.0f;
+    }
 
     float process(float x)
     {
@@ -223,6 +235,12 @@ public:
 
     void setFrequency(float hz);
     void reset();
+    // Once a block: tiny states of both bands become exact zeros.
+    void settle()
+    {
+        m_low.settle();
+        m_high.settle();
+    }
     void setSampleRate(float rate) override;
 
     float processLow(float x) { return m_low.process(x); }

@@ -24,6 +24,12 @@ public:
     std::uint32_t getType() const { return m_type; }
     void copyCoefficients(const cDspStateVarFilter& other);
     void reset();
+    // Once a block: a tiny state becomes exact zeros.
+    void settle()
+    {
+        if (dspAllTiny({ m_outputs[kBandState], m_outputs[kLowState] }))
+            reset();
+    }
 
     float getFrequencyCoefficient() const { return m_f; }
     float getDamping() const { return m_damping; }

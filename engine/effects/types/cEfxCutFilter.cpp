@@ -86,6 +86,11 @@ void cEfxCutFilter::process(const float* inL, const float* inR, float* outL, flo
         outL[i] = aL;
         outR[i] = aR;
     }
+    for (auto& stage : m_filters)
+    {
+        for (cDspStateVarFilter& filter : stage)
+            filter.settle();
+    }
 }
 
 void cEfxCutFilter::setParameter(int index, int value)

@@ -115,6 +115,8 @@ void cEfxEqualizer::process(const float* inL, const float* inR, float* outL, flo
         cDspBiquadFilter* bands = m_filters[side];
         for (int i = 0; i < frames; ++i)
             out[i] = bands[kHigh].process(bands[kMid2].process(bands[kMid1].process(bands[kLow].process(in[i]))));
+        for (Band band : { kLow, kHigh, kMid1, kMid2 })
+            bands[band].settle();
     }
 }
 

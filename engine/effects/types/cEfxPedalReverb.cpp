@@ -77,6 +77,7 @@ void cEfxPedalReverb::process(const float* inL, const float* inR, float* outL, f
         outL[i] = (m_wet2 * right + m_wet1 * left) * pedal + dryL;
         outR[i] = (m_wet1 * right + m_wet2 * left) * pedal + dryR;
     }
+    m_highPass.settle();
 }
 
 void cEfxPedalReverb::setParameter(int index, int value)

@@ -260,6 +260,9 @@ void cEfxRotary::process(const float* inL, const float* inR, float* outL, float*
         outR[i] = static_cast<float>(kBassMix * static_cast<double>(bass[1]) + kHornMix * static_cast<double>(horn[1]) +
                                      direct);
     }
+    m_crossover.settle();
+    for (cDspBiquadFilter* filter : { &m_hornPeak, &m_hornLowPass, &m_bassLowPass })
+        filter->settle();
 }
 
 void cEfxRotary::setParameter(int index, int value)

@@ -157,6 +157,8 @@ void cEfxWah::process(const float* inL, const float* inR, float* outL, float* ou
         outL[i] = d * x + w * wL;
         outR[i] = d * y + w * wR;
     }
+    m_filterL.settle();
+    m_filterR.settle();
 }
 
 void cEfxWah::setParameter(int index, int value)

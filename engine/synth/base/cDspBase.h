@@ -2,11 +2,29 @@
 
 #include "cDspSmoothing.h"
 
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 // Frames of one engine block; the engine always renders in blocks of this size.
 constexpr int kDspBlockSize = 64;
+
+// A recursive filter's state below this (-600 dB) is inaudible. With flush-to-zero the
+// recursion can hold such values for ever, its products flushed before they move the state,
+// so the filters' settle operations, called once a block, set them to exact zeros.
+constexpr float kDspTinyState = 1e-30f;
+
+// True when every value is tiny.
+inline bool dspAllTiny(std::initializer_list<float> values)
+{
+    for (float v : values)
+    {
+        if (!(std::fabs(v) < kDspTinyState))
+            return false;
+    }
+    return true;
+}
 
 // The process-wide engine sample rate in Hz, shared by every engine of the process.
 // 48000 until the processor sets it, which it does before it builds an engine.

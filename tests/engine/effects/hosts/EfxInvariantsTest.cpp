@@ -1,12 +1,14 @@
-// Invariants every effect type keeps in an effect slot, one row per type: finite output at
-// full scale, a switch-off that fades back to the dry input without a click, silence once the
-// tail has passed, nothing allocated per block, and nothing taken from the heap when the type
+// Invariants every effect type keeps in an effect slot, one row per type, at 44.1 and 48 kHz:
+// finite output at full scale, a switch-off that fades back to the dry input without a click,
+// the output under -120 dB once the tail has passed and, with denormals flushed, exact zeros
+// not long after, nothing allocated per block, and nothing taken from the heap when the type
 // is made in a running slot. A new type adds its row to kRows.
 
 #include "cEfxType.h"
 #include "cRtMemory.h"
 #include "support/AllocationCounter.h"
 #include "support/EfxSlotRig.h"
+#include "support/FlushDenormals.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +23,18 @@ Q8M_COUNTING_OPERATOR_NEW
 
 namespace
 {
-constexpr float kRate = 48000.0f;
-// -96 dB.
-constexpr float kSilentLevel = 1.5849e-5f;
+constexpr float kRates[] = { 44100.0f, 48000.0f };
+// -120 dB.
+constexpr float kSilentLevel = 1e-6f;
+// Beyond the silent level, the longest a decay may take to reach exact zeros.
+constexpr float kZeroSeconds = 60.0f;
 
 struct InvariantRow
 {
     int type;
     // Applied after the table defaults, so that the type is clearly heard.
     std::vector<std::pair<int, int>> parameters;
-    // How long the output may keep sounding after the input stops, beyond the type's tail time.
+    // How long the output may stay above -120 dB after the input stops, beyond the type's tail time.
     float ringSeconds;
 };
 
@@ -45,10 +49,10 @@ const InvariantRow kRows[] = {
     { cEfxType::kPhaser, { { 1, 100 }, { 2, 48 } }, 0.5f },
     // Its ring has no tail time.
     { cEfxType::kReverb, {}, 8.0f },
-    // The tail time leaves the echoes some 20 dB above -96 dB.
-    { cEfxType::kDelay, {}, 2.0f },
-    { cEfxType::kCrossDelay, {}, 2.0f },
-    { cEfxType::kTripleTapDelay, {}, 2.0f },
+    // The tail time covers 72 dB of the echoes' decay.
+    { cEfxType::kDelay, {}, 3.0f },
+    { cEfxType::kCrossDelay, {}, 3.0f },
+    { cEfxType::kTripleTapDelay, {}, 3.0f },
     { cEfxType::kRotary, { { 0, 1 }, { 2, 1 } }, 0.1f },
     { cEfxType::kTremolo, { { 1, 100 } }, 0.0f },
     { cEfxType::kTremoloPan, { { 1, 100 } }, 0.0f },
@@ -95,16 +99,39 @@ float largestDistance(const std::vector<float>& a, const std::vector<float>& b)
     return d;
 }
 
-class EfxInvariants : public ::testing::TestWithParam<InvariantRow>
-{};
+struct InvariantCase
+{
+    const InvariantRow* row;
+    float rate;
+};
+
+std::vector<InvariantCase> everyCase()
+{
+    std::vector<InvariantCase> cases;
+    for (const InvariantRow& row : kRows)
+    {
+        for (float rate : kRates)
+            cases.push_back({ &row, rate });
+    }
+    return cases;
+}
+
+// Each case builds its effects at its own engine rate.
+class EfxInvariants : public ::testing::TestWithParam<InvariantCase>
+{
+protected:
+    void SetUp() override { setEngineSampleRate(GetParam().rate); }
+    void TearDown() override { setEngineSampleRate(48000.0f); }
+};
 } // namespace
 
 TEST_P(EfxInvariants, FullScaleInputGivesFiniteBoundedOutput)
 {
-    const InvariantRow& row = GetParam();
+    const InvariantRow& row = *GetParam().row;
+    const float rate = GetParam().rate;
     std::unique_ptr<EfxSlotRig> rig = makeRig(row);
     for (const std::vector<float>& in :
-         { noise(static_cast<std::size_t>(kRate), 1.0f, 5), squareWave(110.0f, 1.0f, kRate, 1.0f) })
+         { noise(static_cast<std::size_t>(rate), 1.0f, 5), squareWave(110.0f, 1.0f, rate, 1.0f) })
     {
         const StereoSignal out = rig->process(StereoSignal { in, noise(in.size(), 1.0f, 6) });
         ASSERT_TRUE(allFinite(out.left));
@@ -117,10 +144,11 @@ TEST_P(EfxInvariants, FullScaleInputGivesFiniteBoundedOutput)
 
 TEST_P(EfxInvariants, SwitchingOffFadesBackToTheDryInputWithoutAClick)
 {
-    const InvariantRow& row = GetParam();
+    const InvariantRow& row = *GetParam().row;
+    const float rate = GetParam().rate;
     std::unique_ptr<EfxSlotRig> rig = makeRig(row);
-    const std::vector<float> in = sineWave(220.0f, 1.5f, kRate, 0.5f);
-    const std::size_t onFrames = static_cast<std::size_t>(0.8f * kRate) / kDspBlockSize * kDspBlockSize;
+    const std::vector<float> in = sineWave(220.0f, 1.5f, rate, 0.5f);
+    const std::size_t onFrames = static_cast<std::size_t>(0.8f * rate) / kDspBlockSize * kDspBlockSize;
     const StereoSignal on = rig->process(slice(in, 0, onFrames));
     const std::vector<float> wet = slice(on.left, onFrames - 4800, 4800);
 
@@ -129,33 +157,46 @@ TEST_P(EfxInvariants, SwitchingOffFadesBackToTheDryInputWithoutAClick)
     const std::vector<float> dry = slice(in, onFrames, off.size());
 
     // The switch fade: every step stays within what the wet and the dry signal do on their own.
-    const std::size_t fadeFrames = static_cast<std::size_t>(0.1f * kRate);
+    const std::size_t fadeFrames = static_cast<std::size_t>(0.1f * rate);
     const float bound = 1.5f * std::max(largestStep(wet), largestStep(dry)) + 0.005f;
     EXPECT_LE(largestStep(slice(off.left, 0, fadeFrames)), bound);
     EXPECT_LE(std::fabs(off.left.front() - on.left.back()), bound);
     // Then the dry input alone.
-    const std::size_t settled = static_cast<std::size_t>(0.2f * kRate);
+    const std::size_t settled = static_cast<std::size_t>(0.2f * rate);
     EXPECT_LT(largestDistance(slice(off.left, settled, off.size()), slice(dry, settled, dry.size())), 1e-4f);
     EXPECT_LT(largestDistance(slice(off.right, settled, off.size()), slice(dry, settled, dry.size())), 1e-4f);
 }
 
 TEST_P(EfxInvariants, OutputFallsSilentOnceTheTailHasPassed)
 {
-    const InvariantRow& row = GetParam();
+    const InvariantRow& row = *GetParam().row;
+    const float rate = GetParam().rate;
+    FlushDenormals flush;
     std::unique_ptr<EfxSlotRig> rig = makeRig(row);
-    const StereoSignal loud = rig->process(StereoSignal { noise(static_cast<std::size_t>(kRate), 0.8f, 7),
-                                                          noise(static_cast<std::size_t>(kRate), 0.8f, 8) });
+    const StereoSignal loud = rig->process(StereoSignal { noise(static_cast<std::size_t>(rate), 0.8f, 7),
+                                                          noise(static_cast<std::size_t>(rate), 0.8f, 8) });
     ASSERT_GT(peak(loud.left), 0.1f);
     const float tail = rig->slot().getTailTime() + row.ringSeconds;
     rig->settle(tail + 0.1f);
-    const StereoSignal after = rig->process(std::vector<float>(static_cast<std::size_t>(0.1f * kRate), 0.0f));
+    const StereoSignal after = rig->process(std::vector<float>(static_cast<std::size_t>(0.1f * rate), 0.0f));
     EXPECT_LT(peak(after.left), kSilentLevel) << "after " << tail << " s";
     EXPECT_LT(peak(after.right), kSilentLevel) << "after " << tail << " s";
+
+    // Then the decay reaches exact zeros: nothing is left running on denormals.
+    const std::size_t second = static_cast<std::size_t>(rate);
+    float zeroAfter = -1.0f;
+    for (int s = 0; s < static_cast<int>(kZeroSeconds) && zeroAfter < 0.0f; ++s)
+    {
+        const StereoSignal quiet = rig->process(std::vector<float>(second, 0.0f));
+        if (peak(quiet.left) == 0.0f && peak(quiet.right) == 0.0f)
+            zeroAfter = static_cast<float>(s);
+    }
+    EXPECT_GE(zeroAfter, 0.0f) << "no exact zeros " << kZeroSeconds << " s after " << tail << " s";
 }
 
 TEST_P(EfxInvariants, BlocksAllocateNothing)
 {
-    const InvariantRow& row = GetParam();
+    const InvariantRow& row = *GetParam().row;
     std::unique_ptr<EfxSlotRig> rig = makeRig(row);
     rig->process(noise(4096, 0.5f, 9));
     const std::vector<float> in = noise(kDspBlockSize, 0.5f, 10);
@@ -176,7 +217,7 @@ TEST_P(EfxInvariants, BlocksAllocateNothing)
 
 TEST_P(EfxInvariants, MakingTheTypeInARunningSlotTakesNothingFromTheHeap)
 {
-    const InvariantRow& row = GetParam();
+    const InvariantRow& row = *GetParam().row;
     EfxSlotRig rig(cEfxType::kThru);
     rig.process(noise(1024, 0.5f, 11));
     const std::vector<float> in = noise(kDspBlockSize, 0.5f, 12);
@@ -197,7 +238,7 @@ TEST_P(EfxInvariants, MakingTheTypeInARunningSlotTakesNothingFromTheHeap)
 
 TEST_P(EfxInvariants, NoFramesRenderNothing)
 {
-    const InvariantRow& row = GetParam();
+    const InvariantRow& row = *GetParam().row;
     std::unique_ptr<cEfx> efx = cEfxType::create(row.type);
     efx->init();
     efx->reset();
@@ -225,9 +266,10 @@ TEST(EfxInvariantsCounter, SeesTheHeapAllocationsOfThisThread)
     EXPECT_EQ(allocated.size(), 16u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryType, EfxInvariants, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<InvariantRow>& info) {
-                             std::string name = nameOf(info.param.type);
+INSTANTIATE_TEST_SUITE_P(EveryType, EfxInvariants, ::testing::ValuesIn(everyCase()),
+                         [](const ::testing::TestParamInfo<InvariantCase>& info) {
+                             std::string name =
+                                 nameOf(info.param.row->type) + " " + std::to_string(static_cast<int>(info.param.rate));
                              std::replace_if(
                                  name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return name;
