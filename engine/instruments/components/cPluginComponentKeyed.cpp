@@ -27,6 +27,13 @@ cPluginAllocatedVoice::cPluginAllocatedVoice()
     m_voices.reserve(kReservedVoices);
 }
 
+bool cPluginAllocatedVoice::isSilent() const
+{
+    return !m_voices.empty() && std::none_of(m_voices.begin(), m_voices.end(), [](const cPluginVoiceRef& ref) {
+        return ref.isOwn() && !ref.m_voice->isFinished();
+    });
+}
+
 void cPluginAllocatedVoice::addVoice(cSynthVoice* voice)
 {
     m_voices.emplace_back(voice, voice->getSerial());
@@ -50,7 +57,7 @@ void cPluginComponentKeyed::connect(cPluginBase* plugin)
     m_damper = false;
     m_sostenuto = false;
     std::fill(std::begin(m_sostenutoMarks), std::end(m_sostenutoMarks), false);
-    m_spare.splice(m_spare.end(), m_records);
+    dropAll();
 
     cPluginContainer* container = plugin != nullptr ? plugin->getContainer() : nullptr;
     if (container == nullptr)
@@ -69,7 +76,7 @@ void cPluginComponentKeyed::controlChange(int cc, int value)
 }
 
 int startVoices(cPluginBase* plugin, int key, int velocity, int tag, const cPluginVoiceSetup& setup,
-                cRtVector<cPluginVoiceRef>* started)
+                cPluginVoiceRefs* started)
 {
     const cXPreset* preset = setup.preset;
     if (preset == nullptr && plugin != nullptr)
@@ -105,8 +112,7 @@ int startVoices(cPluginBase* plugin, int key, int velocity, int tag, const cPlug
     return count;
 }
 
-int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool oneShot,
-                    cRtVector<cPluginVoiceRef>* started)
+int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool oneShot, cPluginVoiceRefs* started)
 {
     cPluginVoiceSetup setup;
     setup.oneShot = oneShot;
@@ -116,45 +122,102 @@ int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool on
 cPluginAllocatedVoice* cPluginComponentKeyed::startRecord(int key, int velocity, int tag,
                                                           const cPluginVoiceSetup& setup)
 {
+    if (releaseOnlyEndsVoices())
+        retireSilent();
     // A spare record collects the voices; it joins the records only when one started.
-    auto record = takeSpareRecord(m_spare);
+    auto record = takeRecord();
     if (startVoices(m_plugin, key, velocity, tag, setup, &record->m_voices) == 0)
         return nullptr;
     record->m_key = key;
     record->m_state = KeyStateOn;
     record->m_velocity = velocity;
     record->m_latest = 1;
-    m_records.splice(m_records.end(), m_spare, record);
+    keep(record);
     logState("KeyStateOn", key, velocity);
     return &*record;
 }
 
+cPluginComponentKeyed::cRecordList::iterator cPluginComponentKeyed::takeRecord()
+{
+    if (m_spare.empty() && releaseOnlyEndsVoices())
+        retireSilent();
+    // Only records that hold no voice can outnumber the reserve; more come from real-time memory.
+    if (m_spare.empty())
+        m_spare.emplace_back();
+    auto record = m_spare.begin();
+    record->m_voices.clear();
+    record->m_place = record;
+    record->m_nextOfKey = nullptr;
+    return record;
+}
+
+void cPluginComponentKeyed::keep(cRecordList::iterator record)
+{
+    m_records.splice(m_records.end(), m_spare, record);
+    const int chain = chainOf(record->m_key);
+    if (m_keyLast[chain] != nullptr)
+        m_keyLast[chain]->m_nextOfKey = &*record;
+    else
+        m_keyFirst[chain] = &*record;
+    m_keyLast[chain] = &*record;
+}
+
+void cPluginComponentKeyed::unlink(cPluginAllocatedVoice& record)
+{
+    const int chain = chainOf(record.m_key);
+    cPluginAllocatedVoice* previous = nullptr;
+    for (cPluginAllocatedVoice* r = m_keyFirst[chain]; r != nullptr && r != &record; r = r->m_nextOfKey)
+        previous = r;
+    (previous != nullptr ? previous->m_nextOfKey : m_keyFirst[chain]) = record.m_nextOfKey;
+    if (m_keyLast[chain] == &record)
+        m_keyLast[chain] = previous;
+    record.m_nextOfKey = nullptr;
+}
+
+void cPluginComponentKeyed::clearIndex()
+{
+    std::fill(std::begin(m_keyFirst), std::end(m_keyFirst), nullptr);
+    std::fill(std::begin(m_keyLast), std::end(m_keyLast), nullptr);
+}
+
+void cPluginComponentKeyed::retireSilent()
+{
+    for (auto record = m_records.begin(); record != m_records.end();)
+        record = record->isSilent() ? dropRecord(record) : std::next(record);
+}
+
+template <typename Visit>
+void cPluginComponentKeyed::forEachOfKey(int key, Visit visit)
+{
+    // The next one is taken first: visit may end the record. visit returns false to stop.
+    for (cPluginAllocatedVoice* record = m_keyFirst[chainOf(key)]; record != nullptr;)
+    {
+        cPluginAllocatedVoice* next = record->m_nextOfKey;
+        if (record->m_key == key && !visit(*record))
+            return;
+        record = next;
+    }
+}
+
 void cPluginComponentKeyed::keyOffFirst(int key, int velocity)
 {
-    for (auto record = m_records.begin(); record != m_records.end(); ++record)
-    {
-        if (record->m_key == key && record->m_state == KeyStateOn)
-        {
-            keyOffRecord(record, velocity);
-            return;
-        }
-    }
+    forEachOfKey(key, [&](cPluginAllocatedVoice& record) {
+        if (record.m_state != KeyStateOn)
+            return true;
+        keyOffRecord(record.m_place, velocity);
+        return false;
+    });
 }
 
 void cPluginComponentKeyed::keyOffToLatest(int key, int velocity)
 {
-    for (auto record = m_records.begin(); record != m_records.end();)
-    {
-        if (record->m_key != key || record->m_state != KeyStateOn)
-        {
-            ++record;
-            continue;
-        }
-        const bool latest = record->m_latest == 1;
-        record = keyOffRecord(record, velocity);
-        if (latest)
-            return;
-    }
+    forEachOfKey(key, [&](cPluginAllocatedVoice& record) {
+        if (record.m_state != KeyStateOn)
+            return true;
+        const bool latest = record.m_latest == 1;
+        keyOffRecord(record.m_place, velocity);
+        return !latest;
+    });
 }
 
 cPluginComponentKeyed::cRecordList::iterator cPluginComponentKeyed::keyOffRecord(cRecordList::iterator record,
@@ -187,37 +250,32 @@ cPluginComponentKeyed::cRecordList::iterator cPluginComponentKeyed::keyOffRecord
 
 void cPluginComponentKeyed::restrike(int key, int velocity)
 {
-    for (cPluginAllocatedVoice& record : m_records)
-    {
-        if (record.m_key == key && record.m_state != KeyStateOn)
+    forEachOfKey(key, [&](cPluginAllocatedVoice& record) {
+        if (record.m_state != KeyStateOn)
         {
             record.m_state = KeyStateOn;
             record.m_latest = 0;
             // The same text for every component that re-strikes.
             cLog::getInstance()->print(cLog::kInfo, "Plugin Component Piano KeyStateOn++: %d(%d)", key, velocity);
         }
-    }
+        return true;
+    });
 }
 
 void cPluginComponentKeyed::checkPolyphonyOnSameNote(int key, int velocity)
 {
     if (!m_damper)
         return;
-    for (auto record = m_records.begin(); record != m_records.end();)
-    {
-        if (record->m_key == key && record->m_state == KeyStateSustained &&
-            record->m_velocity <= velocity + kSameNoteVelocityMargin)
+    forEachOfKey(key, [&](cPluginAllocatedVoice& record) {
+        if (record.m_state == KeyStateSustained && record.m_velocity <= velocity + kSameNoteVelocityMargin)
         {
             cLog::getInstance()->print(cLog::kInfo,
                                        "Plugin Component Piano KeyStateOff(checkPolyphonyOnSameNote): %d(%d)", key,
                                        kPedalReleaseVelocity);
-            record = releaseRecord(record);
+            releaseRecord(record.m_place);
         }
-        else
-        {
-            ++record;
-        }
-    }
+        return true;
+    });
 }
 
 void cPluginComponentKeyed::damperChange(bool down)
@@ -279,6 +337,7 @@ cPluginComponentKeyed::cRecordList::iterator cPluginComponentKeyed::releaseRecor
 
 cPluginComponentKeyed::cRecordList::iterator cPluginComponentKeyed::dropRecord(cRecordList::iterator record)
 {
+    unlink(*record);
     auto next = std::next(record);
     m_spare.splice(m_spare.begin(), m_records, record);
     return next;
@@ -287,16 +346,17 @@ cPluginComponentKeyed::cRecordList::iterator cPluginComponentKeyed::dropRecord(c
 void cPluginComponentKeyed::dropAll()
 {
     m_spare.splice(m_spare.end(), m_records);
+    clearIndex();
 }
 
 void cPluginComponentKeyed::appendRecord(int key, int velocity)
 {
-    auto record = takeSpareRecord(m_spare);
+    auto record = takeRecord();
     record->m_key = key;
     record->m_state = KeyStateOn;
     record->m_velocity = velocity;
     record->m_latest = 1;
-    m_records.splice(m_records.end(), m_spare, record);
+    keep(record);
 }
 
 void cPluginComponentKeyed::releaseAll()

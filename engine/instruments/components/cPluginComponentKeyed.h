@@ -2,6 +2,7 @@
 
 #include "cPluginComponent.h"
 #include "cRtMemory.h"
+#include "cSynthVoiceFactory.h"
 
 #include <cstdint>
 #include <iterator>
@@ -24,11 +25,14 @@ public:
     std::uint32_t m_serial;
 };
 
+using cPluginVoiceRefs = cRtVector<cPluginVoiceRef>;
+
 // One sounding key-on of a key-holding component. It never owns its voices.
 class cPluginAllocatedVoice
 {
 public:
     static constexpr int kReservedVoices = 4;
+    using cList = cRtList<cPluginAllocatedVoice>;
 
     cPluginAllocatedVoice();
     virtual ~cPluginAllocatedVoice() = default;
@@ -36,13 +40,20 @@ public:
     void addVoice(cSynthVoice* voice);
     // noteOff for every voice that still plays this record's note.
     void releaseVoices() const;
+    // It started voices and none of them still plays its note (each was reused for another
+    // note or has finished): releasing it would do nothing.
+    bool isSilent() const;
 
     int m_key = 0;
     int m_state = KeyStateOn;
     int m_velocity = 0;
     // 1 for the record of the most recent key-on of its key.
     int m_latest = 1;
-    cRtVector<cPluginVoiceRef> m_voices;
+    cPluginVoiceRefs m_voices;
+
+    // The component's index: where the record is kept and the next record of its key.
+    cList::iterator m_place;
+    cPluginAllocatedVoice* m_nextOfKey = nullptr;
 };
 
 // What a component gives each voice it starts, set before the voice's note-on unless said.
@@ -62,12 +73,11 @@ struct cPluginVoiceSetup
 // tag). Each started voice is appended to started when given. The number of voices started;
 // 0 without a model or a preset.
 int startVoices(cPluginBase* plugin, int key, int velocity, int tag, const cPluginVoiceSetup& setup,
-                cRtVector<cPluginVoiceRef>* started);
+                cPluginVoiceRefs* started);
 
 // The same with the model's preset; a one-shot voice plays its sample out without waiting for
 // a release.
-int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool oneShot,
-                    cRtVector<cPluginVoiceRef>* started);
+int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool oneShot, cPluginVoiceRefs* started);
 
 // Key-on records are recycled through a spare list, so that their voice vectors keep their room.
 // The first spare record, emptied of voices; one is made when none is left.
@@ -98,10 +108,13 @@ typename cRtList<Record>::iterator releaseToSpare(cRtList<Record>& records, cRtL
 class cPluginComponentKeyed : public cPluginComponent
 {
 public:
-    using cRecordList = cRtList<cPluginAllocatedVoice>;
+    using cRecordList = cPluginAllocatedVoice::cList;
     static constexpr int kKeyCount = 128;
-    // Records kept ready so that playing does not allocate.
-    static constexpr int kReservedRecords = 32;
+    // Records made with the component, so that playing never makes one: one per voice of the
+    // engine (a record that still sounds holds at least one voice of its own; silent ones are
+    // retired at the next key-on), one per key for records that hold no voice, and the one
+    // being filled.
+    static constexpr int kReservedRecords = cSynthVoiceFactory::kVoiceCount + kKeyCount + 1;
 
     // name: the word in the log lines ("Standard", "EPiano", ...), a literal; null for a
     // component that logs no key states.
@@ -149,6 +162,9 @@ protected:
     void appendRecord(int key, int velocity);
 
     cPluginBase* getPlugin() const { return m_plugin; }
+    // Whether ending a record does nothing but release its voices (records that fell silent
+    // are then retired early); false for a component whose release does more.
+    virtual bool releaseOnlyEndsVoices() const { return true; }
 
     bool m_damper = false;
     bool m_sostenuto = false;
@@ -164,7 +180,20 @@ private:
     void pedalUp(int heldState, int otherPedalState, const char* otherPedalName);
     void logState(const char* state, int key, int velocity) const;
 
+    // The per-key index over m_records, in list order; keys outside 0..127 share one chain.
+    static int chainOf(int key) { return isKey(key) ? key : kKeyCount; }
+    cRecordList::iterator takeRecord();
+    void keep(cRecordList::iterator record);
+    void unlink(cPluginAllocatedVoice& record);
+    void clearIndex();
+    // Records whose voices all fell silent go without a sound.
+    void retireSilent();
+    template <typename Visit>
+    void forEachOfKey(int key, Visit visit);
+
     const char* m_name;
+    cPluginAllocatedVoice* m_keyFirst[kKeyCount + 1] = {};
+    cPluginAllocatedVoice* m_keyLast[kKeyCount + 1] = {};
     // Recycled records, so that their voice vectors keep their room.
     cRecordList m_spare;
 };

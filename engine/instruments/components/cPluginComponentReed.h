@@ -21,6 +21,8 @@ public:
 
 protected:
     void onRelease(const cPluginAllocatedVoice& record) override;
+    // Its release also tells the shortening that the key went up, silent or not.
+    bool releaseOnlyEndsVoices() const override { return false; }
 
 private:
     cPluginShortening m_shortening;
