@@ -256,3 +256,27 @@ void cRtObject::operator delete[](void* block, std::size_t bytes) noexcept
 {
     rtDeallocateAny(block, bytes);
 }
+
+void* cRtObject::operator new(std::size_t bytes, std::align_val_t alignment)
+{
+    const auto align = static_cast<std::size_t>(alignment);
+    if (align <= cRtMemory::kMinBlock)
+        return rtAllocateOrHeap(bytes);
+    // The block's own address sits just below the aligned object, for delete.
+    auto* block = static_cast<unsigned char*>(rtAllocateOrHeap(bytes + align));
+    const std::uintptr_t aligned = (reinterpret_cast<std::uintptr_t>(block) + align) & ~(std::uintptr_t(align) - 1);
+    reinterpret_cast<void**>(aligned)[-1] = block;
+    return reinterpret_cast<void*>(aligned);
+}
+
+void cRtObject::operator delete(void* block, std::size_t bytes, std::align_val_t alignment) noexcept
+{
+    const auto align = static_cast<std::size_t>(alignment);
+    if (align <= cRtMemory::kMinBlock)
+    {
+        rtDeallocateAny(block, bytes);
+        return;
+    }
+    if (block != nullptr)
+        rtDeallocateAny(static_cast<void**>(block)[-1], bytes + align);
+}

@@ -101,6 +101,9 @@ public:
     static void operator delete(void* block, std::size_t bytes) noexcept;
     static void* operator new[](std::size_t bytes);
     static void operator delete[](void* block, std::size_t bytes) noexcept;
+    // Classes aligned beyond the arena's 16 bytes (SIMD buffers) get a block with room to align.
+    static void* operator new(std::size_t bytes, std::align_val_t alignment);
+    static void operator delete(void* block, std::size_t bytes, std::align_val_t alignment) noexcept;
 
 protected:
     ~cRtObject() = default;
@@ -122,7 +125,11 @@ public:
     cRtAllocator(const cRtAllocator<U>&) noexcept
     {}
 
-    T* allocate(std::size_t count) { return static_cast<T*>(rtAllocateOrHeap(count * sizeof(T))); }
+    T* allocate(std::size_t count)
+    {
+        static_assert(alignof(T) <= cRtMemory::kMinBlock, "arena blocks are aligned to 16 bytes");
+        return static_cast<T*>(rtAllocateOrHeap(count * sizeof(T)));
+    }
     void deallocate(T* block, std::size_t count) noexcept { rtDeallocateAny(block, count * sizeof(T)); }
 
     template <typename U>

@@ -31,6 +31,13 @@ public:
     int m_value = 7;
 };
 
+class alignas(64) Aligned : public cRtObject
+{
+public:
+    virtual ~Aligned() = default;
+    float m_lanes[16] = {};
+};
+
 class Huge : public cRtObject
 {
 public:
@@ -231,4 +238,21 @@ TEST(RtMemory, TheNothrowFormReturnsNullForARefusedObject)
     ASSERT_NE(probe, nullptr);
     EXPECT_TRUE(cRtMemory::getInstance().owns(probe));
     delete probe;
+}
+
+TEST(RtMemory, ObjectsAlignedBeyondSixteenBytesGetTheirAlignmentFromTheArena)
+{
+    cRtMemory& arena = cRtMemory::getInstance();
+    const std::size_t before = arena.getBytesInUse();
+    Aligned* objects[4];
+    for (Aligned*& object : objects)
+    {
+        object = new Aligned();
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(object) % 64, 0u);
+        EXPECT_TRUE(arena.owns(object));
+        object->m_lanes[15] = 1.0f;
+    }
+    for (Aligned* object : objects)
+        delete object;
+    EXPECT_EQ(arena.getBytesInUse(), before);
 }
