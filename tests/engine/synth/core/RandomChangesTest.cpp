@@ -57,10 +57,11 @@ TEST(RandomChanges, AThousandProgramAndEffectTypeChangesWhileNotesPlayReturnEver
         for (int change = 0; change < kChanges; ++change)
         {
             const int channel = next(2);
-            rig.noteOn(48 + next(24), 40 + next(80), channel);
+            const int key = 48 + next(24);
+            rig.noteOn(key, 40 + next(80), channel);
             if (next(3) == 0)
                 rig.control(64, next(2) * 127, channel);
-            if (next(2) == 0)
+            if (next(3) == 0)
             {
                 rig.program(next(3), channel); // 2 has no preset: the mute model
                 ++programChanges;
@@ -72,15 +73,17 @@ TEST(RandomChanges, AThousandProgramAndEffectTypeChangesWhileNotesPlayReturnEver
                 rig.m_synth.onSysex(cMidiEventSysex(data.getBytes(), data.getCount()));
                 ++typeChanges;
             }
-            render(rig, 1 + next(3));
-            if (next(2) == 0)
-                rig.noteOff(48 + next(24), 64, channel);
+            // Several changes often arrive within one block.
+            render(rig, change % 3 == 2 ? 1 : 0);
+            if (next(4) != 0)
+                rig.noteOff(key, 64, channel);
         }
+        render(rig, 50);
         rig.m_synth.detachChannels();
         render(rig, 4);
         EXPECT_GT(rig.m_renderer.getEffectsJobCount(), 1) << "released units were still running their tails";
     }
-    EXPECT_GT(programChanges, kChanges / 3);
-    EXPECT_GT(typeChanges, kChanges / 3);
+    EXPECT_GT(programChanges, kChanges / 4);
+    EXPECT_GT(typeChanges, kChanges / 2);
     EXPECT_EQ(cRtMemory::getInstance().getBytesInUse(), arenaBefore);
 }
