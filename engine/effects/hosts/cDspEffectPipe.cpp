@@ -1,7 +1,5 @@
 #include "cDspEffectPipe.h"
 
-#include "cDspTables.h"
-
 #include <algorithm>
 
 namespace
@@ -9,7 +7,6 @@ namespace
 constexpr cPipeTremulant::Type kTypes[cPipeTremulant::kTypeCount] = {
     { 66, 24, 5 }, { 72, 29, 4 }, { 78, 24, 5 }, { 84, 30, 4 }, { 90, 24, 5 }, { 96, 30, 4 },
 };
-constexpr float kStartRateHz = 7.0f;
 constexpr float kShelfHz = 1000.0f;
 constexpr float kShelfQ = 0.707f;
 constexpr int kMaxShelfDb = 12;
@@ -22,70 +19,28 @@ const cPipeTremulant::Type& cPipeTremulant::typeOf(int type)
 
 cPipeTremulant::cPipeTremulant()
 {
-    m_lfo.setShape(cDspLfo::kSuperFastSine);
-    m_lfo.setFrequency(kStartRateHz);
-    m_lfo.setPolarity(cDspLfoBase::kBipolar);
-    m_lfo.setPhase(0.0f);
-    m_depth.setTime(0.022f);
-    m_depth.setStartValue(0.0f);
-    for (cDspModDelayLineIntp* line : { &m_lineA, &m_lineB })
-    {
-        line->setDryLevel(0.0f);
-        line->setWetLevel(1.0f);
-        line->setFeedback(0.0f);
-        line->setMaxDelay(0.03f);
-        line->setDelay(0.0f);
-        line->setDepth(m_pitchDepth);
-        line->setLfoFrequency(kStartRateHz);
-        line->setLfoShape(cDspLfo::kTri);
-        line->setLfoPhase(static_cast<float>(kDspPi));
-    }
-    m_switch.setTime(0.5f);
-    m_switch.setStartValue(0.0f);
-    m_lineA.setCrossfadeTime(0.05f);
-    m_lineB.setCrossfadeTime(0.05f);
+    m_tremulant.init();
     setOn(false);
+}
+
+cPipeTremulant::~cPipeTremulant()
+{
+    m_tremulant.close();
 }
 
 void cPipeTremulant::setOn(bool on)
 {
-    m_switch.setTarget(on ? 1.0f : 0.0f);
-    m_lineA.setModulationOn(on);
-    m_lineB.setModulationOn(on);
+    m_on = on;
+    m_tremulant.setSwitch(on);
 }
 
 void cPipeTremulant::setType(int type)
 {
-    const Type& t = typeOf(type);
-    m_rate = static_cast<float>(t.rate * 0.05);
-    m_pitchDepth = static_cast<float>(t.pitch * 0.01 * 0.01);
-    m_lfo.setFrequency(m_rate);
-    m_lineA.setLfoFrequency(m_rate);
-    m_lineB.setLfoFrequency(m_rate);
-    m_depth.setTarget(static_cast<float>(t.amplitude * 0.01));
-    m_lineA.setDepth(m_pitchDepth);
-    m_lineB.setDepth(m_pitchDepth);
-}
-
-void cPipeTremulant::reset()
-{
-    m_lfo.reset();
-    m_depth.reset();
-    m_lineA.reset();
-    m_lineB.reset();
-    m_switch.reset();
-}
-
-void cPipeTremulant::process(float inLeft, float inRight, float& outLeft, float& outRight)
-{
-    const float t = m_depth.step();
-    const float l = m_lfo.next();
-    const float s = m_switch.step();
-    const auto g = static_cast<float>(1.0 - static_cast<double>(t * l * s));
-    const float left = g * inLeft;
-    const float right = g * inRight;
-    m_lineA.process(&left, &outLeft);
-    m_lineB.process(&right, &outRight);
+    m_type = std::clamp(type, 0, kTypeCount - 1);
+    const Type& t = typeOf(m_type);
+    m_tremulant.setParameter(cEfxTremulant::kSpeed, t.rate);
+    m_tremulant.setParameter(cEfxTremulant::kTremoloIntensity, t.amplitude);
+    m_tremulant.setParameter(cEfxTremulant::kVibratoIntensity, t.pitch);
 }
 
 cPipeBrilliance::cPipeBrilliance()
@@ -170,11 +125,11 @@ void cDspEffectPipe::render(cBlockBuffer** inputs, cBlockBuffer** outputs)
     const float* inRight = readInput(inputs[1]);
     float* out[3] = { writeOutput(outputs[0]), writeOutput(outputs[1]), writeOutput(outputs[2]) };
 
+    m_tremulant.process(inLeft, inRight, m_left, m_right, kDspBlockSize);
     for (int i = 0; i < kDspBlockSize; ++i)
     {
-        float left;
-        float right;
-        m_tremulant.process(inLeft[i], inRight[i], left, right);
+        float left = m_left[i];
+        float right = m_right[i];
         m_brilliance.process(left, right);
         const float f = m_output.step();
         left *= f;

@@ -1,49 +1,45 @@
 #pragma once
 
 #include "cDspBiquadFilter.h"
-#include "cDspDelayLine.h"
 #include "cDspEffectOrgan.h"
-#include "cDspLfo.h"
+#include "cEfxTremulant.h"
 
-// The pipe organ's tremulant: a level wobble and a light pitch vibrato in six types, faded in
-// over 0.5 s when switched on. Audio thread.
+// The pipe organ's tremulant: the tremulant effect in one of six types of rate, wobble and
+// pitch depth, faded in over 0.5 s when switched on. Audio thread.
 class cPipeTremulant
 {
 public:
     static constexpr int kTypeCount = 6;
 
+    // In the tremulant's own units: rate × 0.05 Hz, amplitude %, pitch × 0.1 ms.
     struct Type
     {
-        std::int32_t rate;      // × 0.05 Hz
-        std::int32_t amplitude; // × 0.01
-        std::int32_t pitch;     // × 0.0001 s
+        std::int32_t rate;
+        std::int32_t amplitude;
+        std::int32_t pitch;
     };
 
     cPipeTremulant();
-    virtual ~cPipeTremulant() = default;
+    virtual ~cPipeTremulant();
 
     void setOn(bool on);
     // Clamped to 0..5.
     void setType(int type);
-    void reset();
+    int getType() const { return m_type; }
+    bool isOn() const { return m_on; }
+    void reset() { m_tremulant.reset(); }
 
-    // One sample of both channels.
-    void process(float inLeft, float inRight, float& outLeft, float& outRight);
+    void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int frames)
+    {
+        m_tremulant.process(inLeft, inRight, outLeft, outRight, frames);
+    }
 
-    float getRate() const { return m_rate; }
-    float getDepthTarget() const { return m_depth.getTarget(); }
-    float getPitchDepth() const { return m_pitchDepth; }
-    float getSwitchTarget() const { return m_switch.getTarget(); }
     static const Type& typeOf(int type);
 
 private:
-    cDspLfo m_lfo;
-    cDspFade m_depth;
-    cDspFade m_switch;
-    cDspModDelayLineIntp m_lineA;
-    cDspModDelayLineIntp m_lineB;
-    float m_rate = 7.0f;
-    float m_pitchDepth = 0.0001f;
+    cEfxTremulant m_tremulant;
+    int m_type = 0;
+    bool m_on = false;
 };
 
 // The pipe organ's brilliance: one 1 kHz shelf design for both channels. Audio thread.
@@ -103,6 +99,8 @@ private:
 
     cPipeTremulant m_tremulant;
     cPipeBrilliance m_brilliance;
+    float m_left[kDspBlockSize] = {};
+    float m_right[kDspBlockSize] = {};
     cDspFade m_output;
     float m_sendGain = 0.0f;
     int m_expressionValue = 127;

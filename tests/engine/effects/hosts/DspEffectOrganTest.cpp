@@ -369,7 +369,8 @@ TEST(DspEffectOrgan, PipeTremulantWobblesOnlyWhenOn)
     const auto [low2, high2] = std::minmax_element(on.begin(), on.end());
     EXPECT_GT(*high2 - *low2, 0.2f * *high2);
     rig.render();
-    EXPECT_FLOAT_EQ(host->getTremulant().getRate(), 4.8f);
+    EXPECT_EQ(host->getTremulant().getType(), 5);
+    EXPECT_FLOAT_EQ(cPipeTremulant::typeOf(5).rate * 0.05f, 4.8f);
     EXPECT_GE(rig.releaseAndDrain(), 0);
 }
 

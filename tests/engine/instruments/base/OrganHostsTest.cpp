@@ -270,10 +270,9 @@ const std::vector<Route>& routes()
           (64.0 / 127) * (64.0 / 127) },
         { 8, 1002, 127, "expression minimum", on<Pp>([](const Pp& h) { return h.getOutputTarget(); }), 1.0 },
         { 8, 1003, 127, "send", on<Pp>([](const Pp& h) { return h.getSendGain(); }), 1.0 },
-        { 8, 1004, 1, "tremulant on", on<Pp>([](const Pp& h) { return h.getTremulant().getSwitchTarget(); }), 1.0 },
-        { 8, 1005, 3, "tremulant type rate", on<Pp>([](const Pp& h) { return h.getTremulant().getRate(); }), 4.2 },
-        { 8, 1005, 9, "tremulant type clamps", on<Pp>([](const Pp& h) { return h.getTremulant().getDepthTarget(); }),
-          0.30 },
+        { 8, 1004, 1, "tremulant on", on<Pp>([](const Pp& h) { return h.getTremulant().isOn(); }), 1.0 },
+        { 8, 1005, 3, "tremulant type", on<Pp>([](const Pp& h) { return h.getTremulant().getType(); }), 3.0 },
+        { 8, 1005, 9, "tremulant type clamps", on<Pp>([](const Pp& h) { return h.getTremulant().getType(); }), 5.0 },
         { 8, 1006, 20, "brilliance clamps", on<Pp>([](const Pp& h) { return h.getBrilliance().getBrilliance(); }),
           12.0 },
         // Classic (5), the layout of one effect block.
