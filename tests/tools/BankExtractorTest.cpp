@@ -252,6 +252,22 @@ TEST_F(BankExtractorTest, AComponentTagIsWrittenOnEveryZoneAndOtherwiseTheSource
     EXPECT_TRUE(kept->m_instrumentList.get(0)->m_zoneList.hasComponent(10));
 }
 
+TEST_F(BankExtractorTest, LayerTagsPlayEveryZoneOncePerTagFromTheSameSamples)
+{
+    PresetCopy solo = copyOf(0, 4, "Solo", 0, 9);
+    solo.m_componentTag = 25;
+    solo.m_layerTags = { 24 };
+    const std::unique_ptr<cXfont> layered = extract({ solo }, 0, "layered.sf2");
+    ASSERT_NE(layered, nullptr);
+    expectSameSound(sourcePreset(0, 4), *presetAt(*layered, 0, 0, 0), 25, { 24 });
+    ASSERT_EQ(layered->m_instrumentList.getCount(), 2);
+    EXPECT_TRUE(layered->m_instrumentList.get(0)->m_zoneList.hasComponent(25));
+    EXPECT_TRUE(layered->m_instrumentList.get(1)->m_zoneList.hasComponent(24));
+    EXPECT_FALSE(layered->m_instrumentList.get(1)->m_zoneList.hasComponent(25));
+    // The samples are copied once.
+    EXPECT_EQ(sampleNames(*layered), (std::set<std::string> { "Tine L", "Tine R", "Click", "EOS" }));
+}
+
 TEST_F(BankExtractorTest, LongNamesAreCutToWhatTheNameFieldHolds)
 {
     const std::unique_ptr<cXfont> copy = extract({ copyOf(0, 4, "Detuned Drawbar Organ", 0) });

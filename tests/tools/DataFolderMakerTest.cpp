@@ -4,20 +4,25 @@
 #include "cAudioProcessorThread.h"
 #include "cEfxType.h"
 #include "cMidiEvent.h"
+#include "cPluginInterface.h"
+#include "cPluginMute.h"
+#include "cPluginType.h"
 #include "cSynth.h"
+#include "cSynthChannel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <tuple>
+#include <typeinfo>
 
 // The default data folder, made from Debian's General MIDI banks and read back through the
 // engine's own readers.
 namespace
 {
-constexpr int kElectricPianoType = 2;
-constexpr int kStandardType = 0;
 // Effect list ids of the three blocks' type and switch.
 constexpr int kEffectTypeId[3] = { 0, 200, 400 };
 
@@ -44,8 +49,28 @@ std::string pathOf(const juce::File& file)
     return file.getFullPathName().toStdString();
 }
 
+// What a render saw of the channel's model after the program change.
+struct ModelSeen
+{
+    int m_presetType = -1;
+    bool m_sameModelAsType = false;
+};
+
+// The preset's type and whether the channel plays it through that type's own model.
+ModelSeen modelOf(const cSynthChannel& channel)
+{
+    ModelSeen seen;
+    seen.m_presetType = channel.getPluginType();
+    const cPluginInterface* model = channel.getPipe().getCount() > 0 ? channel.getPipe().getPlugin(0) : nullptr;
+    const std::unique_ptr<cPluginInterface> expected(cPluginType().create(seen.m_presetType));
+    seen.m_sameModelAsType =
+        model != nullptr && typeid(*model) == typeid(*expected) && typeid(*model) != typeid(cPluginMute);
+    return seen;
+}
+
 // Half a second of a chord on a tone's preset, as the engine renders it (left, then right).
-std::vector<float> renderTone(cXfont& bank, const cSoundInfo::cToneInfo& tone)
+std::vector<float> renderTone(cXfont& bank, const cSoundInfo::cToneInfo& tone,
+                              const std::vector<int>& keys = { 60, 64, 67 }, ModelSeen* seen = nullptr)
 {
     cCurTime::setManual(true);
     std::vector<float> out;
@@ -61,11 +86,14 @@ std::vector<float> renderTone(cXfont& bank, const cSoundInfo::cToneInfo& tone)
         synth.onControlChange(cMidiEventControlChange(0, 32, tone.m_cc32));
         synth.onProgramChange(cMidiEventProgramChange(0, tone.m_pc));
         cCurTime::advanceManualMilliseconds(1000);
-        for (int key : { 60, 64, 67 })
-            synth.onNoteOn(cMidiEventNoteOn(0, key, 100));
         float left[kDspBlockSize];
         float right[kDspBlockSize];
         float* outputs[2] = { left, right };
+        processor.process(outputs, kDspBlockSize);
+        if (seen != nullptr)
+            *seen = modelOf(*synth.getChannel(0));
+        for (int key : keys)
+            synth.onNoteOn(cMidiEventNoteOn(0, key, 100));
         for (int block = 0; block < 375; ++block)
         {
             processor.process(outputs, kDspBlockSize);
@@ -80,6 +108,14 @@ std::vector<float> renderTone(cXfont& bank, const cSoundInfo::cToneInfo& tone)
     }
     cCurTime::setManual(false);
     return out;
+}
+
+bool allFinite(const std::vector<float>& s)
+{
+    for (float x : s)
+        if (!std::isfinite(x))
+            return false;
+    return true;
 }
 
 double rmsOf(const std::vector<float>& s)
@@ -165,7 +201,8 @@ TEST_F(DataFolderMakerTest, TheSoundListNamesRealPianoAndOrganTonesAndTheirBanks
         EXPECT_EQ(m_list.m_tones[i].m_id, i);
         ++groups[m_list.m_tones[i].m_group];
     }
-    EXPECT_EQ(groups, (std::map<std::string, int> { { "Electric Piano", 7 }, { "Piano", 4 }, { "Organ", 7 } }));
+    EXPECT_EQ(groups, (std::map<std::string, int> {
+                          { "Electric Piano", 7 }, { "Piano", 4 }, { "Organ", 7 }, { "Instrument", 5 } }));
 
     const cSoundInfo written = DataFolderMaker::soundList();
     ASSERT_EQ(m_list.m_tones.size(), written.m_tones.size());
@@ -179,6 +216,9 @@ TEST_F(DataFolderMakerTest, TheSoundListNamesRealPianoAndOrganTonesAndTheirBanks
 
 TEST_F(DataFolderMakerTest, EveryBankLoadsAndEveryToneSelectsAPresetOfItsInstrumentType)
 {
+    const std::vector<DataFolderMaker::ToneOrigin> origins =
+        DataFolderMaker::toneOrigins(DataFolderMaker::Sources::debian());
+    ASSERT_EQ(origins.size(), m_list.m_tones.size());
     for (const cSoundInfo::cSoundfontInfo& font : m_list.m_soundfonts)
     {
         cXfont bank;
@@ -186,14 +226,28 @@ TEST_F(DataFolderMakerTest, EveryBankLoadsAndEveryToneSelectsAPresetOfItsInstrum
         EXPECT_EQ(bank.load(pathOf(soundFolder().getChildFile(font.m_filename))), 0) << font.m_filename;
     }
 
-    for (const cSoundInfo::cToneInfo& tone : m_list.m_tones)
+    for (std::size_t i = 0; i < m_list.m_tones.size(); ++i)
     {
+        const cSoundInfo::cToneInfo& tone = m_list.m_tones[i];
         SCOPED_TRACE(tone.m_name);
         const std::unique_ptr<cXfont> bank = loadBankOf(tone);
         ASSERT_NE(bank, nullptr);
         const cXPreset* preset = presetAt(*bank, tone.m_pc, tone.m_cc00, tone.m_cc32);
         ASSERT_NE(preset, nullptr);
-        EXPECT_EQ(preset->getPluginType(), tone.m_group == "Electric Piano" ? kElectricPianoType : kStandardType);
+        EXPECT_EQ(preset->getPluginType(), origins[i].m_pluginType);
+
+        // Every zone carries a tag the tone's model plays.
+        std::set<int> tags { origins[i].m_componentTag };
+        tags.insert(origins[i].m_layerTags.begin(), origins[i].m_layerTags.end());
+        std::set<int> seen;
+        for (int z = 0; z < preset->m_zoneList.getCount(); ++z)
+        {
+            const cXInstrument* instrument = preset->m_zoneList.get(z)->m_instrument;
+            ASSERT_NE(instrument, nullptr);
+            for (int iz = 0; iz < instrument->m_zoneList.getCount(); ++iz)
+                seen.insert(instrument->m_zoneList.get(iz)->m_component);
+        }
+        EXPECT_EQ(seen, tags);
         EXPECT_EQ(tone.m_name.rfind(preset->m_name, 0), 0u) << preset->m_name;
 
         // The bank's effect settings are those the sound list shows.
@@ -227,7 +281,9 @@ TEST_F(DataFolderMakerTest, EveryToneSoundsAsItsGeneralMidiPreset)
             ASSERT_NE(bank, nullptr);
             const cXPreset* from = presetAt(*general, origins[i].m_program, origins[i].m_bank, 0);
             ASSERT_NE(from, nullptr) << tone.m_name;
-            expectSameSound(*from, *presetAt(*bank, tone.m_pc, tone.m_cc00, tone.m_cc32));
+            // Main-tone tones keep the source's own tags; others carry the model's.
+            const int tag = origins[i].m_componentTag == 0 ? -1 : origins[i].m_componentTag;
+            expectSameSound(*from, *presetAt(*bank, tone.m_pc, tone.m_cc00, tone.m_cc32), tag, origins[i].m_layerTags);
         }
     }
 }
@@ -268,7 +324,8 @@ TEST_F(DataFolderMakerTest, PresetsThatNameAModulationEffectSoundWithIt)
     std::map<int, const cSoundInfo::cToneInfo*> tones;
     for (const cSoundInfo::cToneInfo& tone : m_list.m_tones)
         tones.emplace(tone.m_effects[0].m_type, &tone);
-    for (int type : { cEfxType::kEpTremolo, cEfxType::kChorus, cEfxType::kRotary })
+    for (int type : { cEfxType::kEpTremolo, cEfxType::kChorus, cEfxType::kPhaser, cEfxType::kTremoloPan,
+                      cEfxType::kRotary, cEfxType::kReverb })
         ASSERT_EQ(tones.count(type), 1u) << "type " << type;
 
     for (const auto& [type, tone] : tones)
@@ -299,6 +356,61 @@ TEST_F(DataFolderMakerTest, PresetsThatNameAModulationEffectSoundWithIt)
         ASSERT_GT(rmsOf(off), 1e-3);
         // The effect changes what is heard by more than a tenth of the dry level (-20 dB).
         EXPECT_GT(rmsOf(difference), 0.1 * rmsOf(off));
+    }
+}
+
+TEST_F(DataFolderMakerTest, EveryInstrumentTypeThatPlaysFromABankHasAFactoryTone)
+{
+    std::set<int> types;
+    for (const DataFolderMaker::ToneOrigin& origin : DataFolderMaker::toneOrigins(DataFolderMaker::Sources::debian()))
+        types.insert(origin.m_pluginType);
+    for (int type :
+         { kPluginTypePiano, kPluginTypeElettricPiano, kPluginTypeOrgan, kPluginTypeHarpsichord, kPluginTypeHammond,
+           kPluginTypeMetronome, kPluginTypeSolo, kPluginTypeAccordion, kPluginTypeSynthBass })
+        EXPECT_EQ(types.count(type), 1u) << getPluginTypeName(type);
+}
+
+TEST_F(DataFolderMakerTest, EachFactoryPresetHasASoundOfItsOwn)
+{
+    // Two presets from one source sound differ in model, zone tags or effects.
+    const std::vector<DataFolderMaker::ToneOrigin> origins =
+        DataFolderMaker::toneOrigins(DataFolderMaker::Sources::debian());
+    ASSERT_EQ(origins.size(), m_list.m_tones.size());
+    std::set<std::tuple<std::string, int, int, int, int, std::vector<int>, std::vector<int>>> sounds;
+    for (std::size_t i = 0; i < origins.size(); ++i)
+    {
+        const DataFolderMaker::ToneOrigin& origin = origins[i];
+        std::vector<int> effects;
+        for (const cSoundInfo::cEfxInfo& effect : m_list.m_tones[i].m_effects)
+        {
+            effects.push_back(effect.m_type);
+            effects.push_back(effect.m_switch);
+        }
+        const auto sound =
+            std::make_tuple(origin.m_source.getFullPathName().toStdString(), origin.m_bank, origin.m_program,
+                            origin.m_pluginType, origin.m_componentTag, origin.m_layerTags, effects);
+        EXPECT_TRUE(sounds.insert(sound).second) << m_list.m_tones[i].m_name;
+        // The General MIDI variation banks are quieter copies of the plain presets.
+        EXPECT_EQ(origin.m_bank, 0) << m_list.m_tones[i].m_name;
+    }
+}
+
+TEST_F(DataFolderMakerTest, EveryFactoryPresetSoundsAtKey60ThroughTheModelItsTypeNames)
+{
+    for (const cSoundInfo::cToneInfo& tone : m_list.m_tones)
+    {
+        SCOPED_TRACE(tone.m_name);
+        const std::unique_ptr<cXfont> bank = loadBankOf(tone);
+        ASSERT_NE(bank, nullptr);
+        const cXPreset* preset = presetAt(*bank, tone.m_pc, tone.m_cc00, tone.m_cc32);
+        ASSERT_NE(preset, nullptr);
+        ModelSeen seen;
+        const std::vector<float> sound = renderTone(*bank, tone, { 60 }, &seen);
+        EXPECT_EQ(seen.m_presetType, preset->getPluginType());
+        EXPECT_TRUE(seen.m_sameModelAsType) << getPluginTypeName(seen.m_presetType);
+        EXPECT_TRUE(allFinite(sound));
+        // Louder than -60 dBFS.
+        EXPECT_GT(rmsOf(sound), 1e-3);
     }
 }
 

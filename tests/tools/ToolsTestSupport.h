@@ -145,7 +145,9 @@ inline void expectSameInstrument(const cXInstrument& source, const cXInstrument&
 
 // The copy plays what the source plays: the same zones, generators, modulators, instruments and
 // sample words. Its program address, instrument type, sub-type and effect settings are its own.
-inline void expectSameSound(const cXPreset& source, const cXPreset& copy, int componentTag = -1)
+// layerTags: the copy plays every source zone once more per tag, in this order after the first.
+inline void expectSameSound(const cXPreset& source, const cXPreset& copy, int componentTag = -1,
+                            const std::vector<int>& layerTags = {})
 {
     SCOPED_TRACE(source.m_name);
     if (source.m_globalZone != nullptr)
@@ -155,16 +157,22 @@ inline void expectSameSound(const cXPreset& source, const cXPreset& copy, int co
         expectSameGenerators(*source.m_globalZone, *copy.m_globalZone, true);
         expectSameModulators(*source.m_globalZone, *copy.m_globalZone);
     }
-    ASSERT_EQ(source.m_zoneList.getCount(), copy.m_zoneList.getCount());
-    for (int z = 0; z < source.m_zoneList.getCount(); ++z)
+    std::vector<int> tags { componentTag };
+    tags.insert(tags.end(), layerTags.begin(), layerTags.end());
+    const int count = source.m_zoneList.getCount();
+    ASSERT_EQ(count * static_cast<int>(tags.size()), copy.m_zoneList.getCount());
+    for (std::size_t layer = 0; layer < tags.size(); ++layer)
     {
-        const cXPresetZone& from = *source.m_zoneList.get(z);
-        const cXPresetZone& to = *copy.m_zoneList.get(z);
-        expectSameRanges(from, to);
-        expectSameGenerators(from, to);
-        expectSameModulators(from, to);
-        ASSERT_NE(to.m_instrument, nullptr);
-        expectSameInstrument(*from.m_instrument, *to.m_instrument, componentTag);
+        for (int z = 0; z < count; ++z)
+        {
+            const cXPresetZone& from = *source.m_zoneList.get(z);
+            const cXPresetZone& to = *copy.m_zoneList.get(static_cast<int>(layer) * count + z);
+            expectSameRanges(from, to);
+            expectSameGenerators(from, to);
+            expectSameModulators(from, to);
+            ASSERT_NE(to.m_instrument, nullptr);
+            expectSameInstrument(*from.m_instrument, *to.m_instrument, tags[layer]);
+        }
     }
 }
 

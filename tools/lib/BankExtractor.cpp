@@ -96,6 +96,8 @@ private:
     // The target sample for a source sample header, -1 for a bad index.
     int sampleFor(std::size_t source);
     std::size_t findPreset(int bank, int program) const;
+    // Copies one preset bag with its instrument for the tag; the global zone only when asked.
+    void copyPresetZone(std::size_t bag, bool first, int tag, bool withGlobal, SoundFontWriter::Preset& preset);
 
     const cSfontFile& m_reader;
     SoundFontWriter& m_target;
@@ -120,40 +122,13 @@ bool BankExtractor::Copier::copyPreset(const PresetCopy& copy, std::string& erro
     preset.m_genre = header.m_genre;
     preset.m_morphology = header.m_morphology;
 
+    std::vector<int> tags { copy.m_componentTag };
+    tags.insert(tags.end(), copy.m_layerTags.begin(), copy.m_layerTags.end());
     const auto& bags = m_reader.m_presetBags;
-    const auto& generators = m_reader.m_presetGenerators;
     const Range bagRange = bagsOf(m_reader.m_presetHeaders, source, bags.size());
-    for (std::size_t bag = bagRange.m_first; bag < bagRange.m_end; ++bag)
-    {
-        const Range range = generatorsOf(bags, bag, generators.size());
-        const std::size_t instrumentAt = findOperator(generators, range, sf2::kInstrument);
-        const bool global = instrumentAt == range.m_end;
-        // Only the first bag may be the global zone; later bags without an instrument are void.
-        if (global && bag != bagRange.m_first)
-            continue;
-
-        int instrument = -1;
-        if (!global)
-        {
-            instrument = instrumentFor(generators[instrumentAt].m_amount, copy.m_componentTag);
-            if (instrument < 0)
-                continue;
-        }
-
-        SoundFontWriter::Zone& zone = global ? preset.globalZone() : preset.addZone();
-        for (std::size_t i = range.m_first; i < instrumentAt; ++i)
-        {
-            const cSfontGenerator& generator = generators[i];
-            // The copy's own instrument type and settings replace the source's.
-            const bool replaced =
-                global && (generator.m_operator == sf2::kPluginType || generator.m_operator == sf2::kPluginSubType);
-            if (generator.m_operator < kFirstSettingOperator && !replaced)
-                zone.generator(generator.m_operator, generator.m_amount);
-        }
-        copyModulators(m_reader.m_presetModulators, modulatorsOf(bags, bag, m_reader.m_presetModulators.size()), zone);
-        if (!global)
-            zone.instrument(instrument);
-    }
+    for (int tag : tags)
+        for (std::size_t bag = bagRange.m_first; bag < bagRange.m_end; ++bag)
+            copyPresetZone(bag, bag == bagRange.m_first, tag, tag == tags.front(), preset);
 
     preset.pluginType(copy.m_pluginType);
     if (copy.m_pluginSubType != 0)
@@ -161,6 +136,41 @@ bool BankExtractor::Copier::copyPreset(const PresetCopy& copy, std::string& erro
     for (const SoundFontWriter::Generator& setting : copy.m_settings)
         preset.setting(setting.m_operator, static_cast<std::int16_t>(setting.m_amount));
     return true;
+}
+
+void BankExtractor::Copier::copyPresetZone(std::size_t bag, bool first, int tag, bool withGlobal,
+                                           SoundFontWriter::Preset& preset)
+{
+    const auto& bags = m_reader.m_presetBags;
+    const auto& generators = m_reader.m_presetGenerators;
+    const Range range = generatorsOf(bags, bag, generators.size());
+    const std::size_t instrumentAt = findOperator(generators, range, sf2::kInstrument);
+    const bool global = instrumentAt == range.m_end;
+    // Only the first bag may be the global zone; later bags without an instrument are void.
+    if (global && (!first || !withGlobal))
+        return;
+
+    int instrument = -1;
+    if (!global)
+    {
+        instrument = instrumentFor(generators[instrumentAt].m_amount, tag);
+        if (instrument < 0)
+            return;
+    }
+
+    SoundFontWriter::Zone& zone = global ? preset.globalZone() : preset.addZone();
+    for (std::size_t i = range.m_first; i < instrumentAt; ++i)
+    {
+        const cSfontGenerator& generator = generators[i];
+        // The copy's own instrument type and settings replace the source's.
+        const bool replaced =
+            global && (generator.m_operator == sf2::kPluginType || generator.m_operator == sf2::kPluginSubType);
+        if (generator.m_operator < kFirstSettingOperator && !replaced)
+            zone.generator(generator.m_operator, generator.m_amount);
+    }
+    copyModulators(m_reader.m_presetModulators, modulatorsOf(bags, bag, m_reader.m_presetModulators.size()), zone);
+    if (!global)
+        zone.instrument(instrument);
 }
 
 std::size_t BankExtractor::Copier::findPreset(int bank, int program) const

@@ -25,6 +25,9 @@ struct PresetCopy
     int m_pluginType = 0; // instrument type and sub-type, on the preset's global zone
     int m_pluginSubType = 0;
     int m_componentTag = 0; // written on every instrument zone when not 0 (the model's main-tone tag)
+    // Further tags: every zone is copied once more per tag, so one source sound plays as
+    // several components of the model (such as a solo's staccato and legato notes).
+    std::vector<int> m_layerTags;
     // Effect and control operators (300..915) for the global zone, in this order.
     std::vector<SoundFontWriter::Generator> m_settings;
 };

@@ -77,22 +77,18 @@ struct BankSpec
     Source m_source;
     const char* m_name;  // the bank's INAM
     const char* m_group; // tone group and preset instrument
-    int m_pluginType;
     Colour m_colour;
 };
 
 // The index of a bank is its block number, and so the bank select LSB of its tones.
-// Pianos and organs play as the standard model until their own models are built: their
-// banks carry main-tone zones only, which the standard model plays as they are.
 constexpr BankSpec kBanks[] = {
-    { "FluidR3_EPiano.qvs", kFluid, "Q8M Electric Pianos (FluidR3 GM)", "Electric Piano", kPluginTypeElettricPiano,
-      kRed },
-    { "TimGM6mb_EPiano.qvs", kTimGm, "Q8M Electric Pianos (TimGM6mb)", "Electric Piano", kPluginTypeElettricPiano,
-      kRed },
-    { "FluidR3_Piano.qvs", kFluid, "Q8M Pianos (FluidR3 GM)", "Piano", kPluginTypeStandard, kWhite },
-    { "TimGM6mb_Piano.qvs", kTimGm, "Q8M Pianos (TimGM6mb)", "Piano", kPluginTypeStandard, kWhite },
-    { "FluidR3_Organ.qvs", kFluid, "Q8M Organs (FluidR3 GM)", "Organ", kPluginTypeStandard, kBrown },
-    { "TimGM6mb_Organ.qvs", kTimGm, "Q8M Organs (TimGM6mb)", "Organ", kPluginTypeStandard, kBrown },
+    { "FluidR3_EPiano.qvs", kFluid, "Q8M Electric Pianos (FluidR3 GM)", "Electric Piano", kRed },
+    { "TimGM6mb_EPiano.qvs", kTimGm, "Q8M Electric Pianos (TimGM6mb)", "Electric Piano", kRed },
+    { "FluidR3_Piano.qvs", kFluid, "Q8M Pianos (FluidR3 GM)", "Piano", kWhite },
+    { "TimGM6mb_Piano.qvs", kTimGm, "Q8M Pianos (TimGM6mb)", "Piano", kWhite },
+    { "FluidR3_Organ.qvs", kFluid, "Q8M Organs (FluidR3 GM)", "Organ", kBrown },
+    { "TimGM6mb_Organ.qvs", kTimGm, "Q8M Organs (TimGM6mb)", "Organ", kBrown },
+    { "FluidR3_Instruments.qvs", kFluid, "Q8M Instruments (FluidR3 GM)", "Instrument", kWhite },
 };
 constexpr int kBankCount = static_cast<int>(std::size(kBanks));
 
@@ -103,7 +99,8 @@ enum Bank
     kFluidPiano,
     kTimGmPiano,
     kFluidOrgan,
-    kTimGmOrgan
+    kTimGmOrgan,
+    kFluidInstruments
 };
 
 struct EffectSlot
@@ -118,7 +115,22 @@ using Effects = std::array<EffectSlot, kEffectSlotCount>;
 constexpr Effects kNoEffects {};
 constexpr Effects kTremolo { { { cEfxType::kEpTremolo, true } } };
 constexpr Effects kChorus { { { cEfxType::kChorus, true } } };
+constexpr Effects kPhaser { { { cEfxType::kPhaser, true }, { cEfxType::kReverb, true } } };
+constexpr Effects kAutoPan { { { cEfxType::kTremoloPan, true }, { cEfxType::kReverb, true } } };
+constexpr Effects kReverb { { { cEfxType::kReverb, true } } };
 constexpr Effects kRotary { { { cEfxType::kRotary, true } } };
+constexpr Effects kVibratoRotary { { { cEfxType::kVibrato, true }, { cEfxType::kRotary, true } } };
+constexpr Effects kDrivenRotary { { { cEfxType::kOverdrive, true }, { cEfxType::kRotary, true } } };
+
+// Zone component tags the models play.
+constexpr int kMainTag = 0;
+constexpr int kPianoTag = 1;
+constexpr int kMetronomeTag = 16;
+constexpr int kSoloLegatoTag = 24;
+constexpr int kSoloStaccatoTag = 25;
+constexpr int kReedTag = 30;
+constexpr int kSynthBassTag = 33;
+constexpr int kNoLayer = -1;
 
 struct ToneSpec
 {
@@ -126,6 +138,9 @@ struct ToneSpec
     Bank m_bank;
     int m_sourceBank; // General MIDI bank and program in the source
     int m_sourceProgram;
+    int m_pluginType;
+    int m_componentTag; // on every zone of the copy
+    int m_layerTag;     // the zones once more with this tag, or kNoLayer
     Effects m_effects;
     const char* m_tags;
     const char* m_description;
@@ -133,24 +148,52 @@ struct ToneSpec
 
 // The tone id is the row number: tone 0 is the sound a new instance plays.
 constexpr ToneSpec kTones[] = {
-    { "Tine EP", kFluidEPiano, 0, 4, kTremolo, "tine, vintage", "Tine electric piano with stereo tremolo" },
-    { "FM EP", kFluidEPiano, 0, 5, kChorus, "fm, digital", "FM electric piano with chorus" },
-    { "Detuned Tine EP", kFluidEPiano, 8, 4, kTremolo, "tine, detuned", "Detuned tine electric piano with tremolo" },
-    { "Detuned FM EP", kFluidEPiano, 8, 5, kChorus, "fm, detuned", "Detuned FM electric piano with chorus" },
-    { "Electric Grand", kFluidEPiano, 0, 2, kChorus, "electric grand, strings", "Electric grand piano with chorus" },
-    { "Compact Tine EP", kTimGmEPiano, 0, 4, kTremolo, "tine, compact", "Small tine electric piano with tremolo" },
-    { "Compact FM EP", kTimGmEPiano, 0, 5, kChorus, "fm, compact", "Small FM electric piano with chorus" },
-    { "Grand Piano", kFluidPiano, 0, 0, kNoEffects, "acoustic, grand", "Acoustic grand piano" },
-    { "Bright Grand Piano", kFluidPiano, 0, 1, kNoEffects, "acoustic, bright", "Bright acoustic grand piano" },
-    { "Honky-Tonk Piano", kFluidPiano, 0, 3, kNoEffects, "acoustic, detuned", "Detuned upright piano" },
-    { "Compact Grand Piano", kTimGmPiano, 0, 0, kNoEffects, "acoustic, compact", "Small acoustic grand piano" },
-    { "Drawbar Organ", kFluidOrgan, 0, 16, kRotary, "organ, drawbar", "Drawbar organ through a rotary speaker" },
-    { "Percussive Organ", kFluidOrgan, 0, 17, kRotary, "organ, percussion", "Drawbar organ with percussion" },
-    { "Rock Organ", kFluidOrgan, 0, 18, kRotary, "organ, rock", "Rock drawbar organ through a rotary speaker" },
-    { "Church Organ", kFluidOrgan, 0, 19, kNoEffects, "organ, pipe", "Pipe organ" },
-    { "Reed Organ", kFluidOrgan, 0, 20, kNoEffects, "organ, reed", "Reed organ" },
-    { "Detuned Drawbar Organ", kFluidOrgan, 8, 16, kRotary, "organ, detuned", "Detuned drawbar organ" },
-    { "Compact Drawbar Organ", kTimGmOrgan, 0, 16, kRotary, "organ, compact", "Small drawbar organ" },
+    { "Tine EP", kFluidEPiano, 0, 4, kPluginTypeElettricPiano, kMainTag, kNoLayer, kTremolo, "tine, vintage",
+      "Tine electric piano with stereo tremolo" },
+    { "FM EP", kFluidEPiano, 0, 5, kPluginTypeElettricPiano, kMainTag, kNoLayer, kChorus, "fm, digital",
+      "FM electric piano with chorus" },
+    { "Phaser Tine EP", kFluidEPiano, 0, 4, kPluginTypeElettricPiano, kMainTag, kNoLayer, kPhaser, "tine, phaser",
+      "Tine electric piano through a phaser and reverb" },
+    { "Auto-Pan FM EP", kFluidEPiano, 0, 5, kPluginTypeElettricPiano, kMainTag, kNoLayer, kAutoPan, "fm, auto-pan",
+      "FM electric piano panning left and right, with reverb" },
+    { "Electric Grand", kFluidEPiano, 0, 2, kPluginTypeElettricPiano, kMainTag, kNoLayer, kChorus,
+      "electric grand, strings", "Electric grand piano with chorus" },
+    { "Compact Tine EP", kTimGmEPiano, 0, 4, kPluginTypeElettricPiano, kMainTag, kNoLayer, kTremolo, "tine, compact",
+      "Small tine electric piano with tremolo" },
+    { "Compact FM EP", kTimGmEPiano, 0, 5, kPluginTypeElettricPiano, kMainTag, kNoLayer, kChorus, "fm, compact",
+      "Small FM electric piano with chorus" },
+    { "Grand Piano", kFluidPiano, 0, 0, kPluginTypePiano, kPianoTag, kNoLayer, kReverb, "acoustic, grand",
+      "Acoustic grand piano with reverb" },
+    { "Bright Grand Piano", kFluidPiano, 0, 1, kPluginTypePiano, kPianoTag, kNoLayer, kReverb, "acoustic, bright",
+      "Bright acoustic grand piano with reverb" },
+    { "Honky-Tonk Piano", kFluidPiano, 0, 3, kPluginTypePiano, kPianoTag, kNoLayer, kReverb, "acoustic, detuned",
+      "Detuned upright piano with reverb" },
+    { "Compact Grand Piano", kTimGmPiano, 0, 0, kPluginTypePiano, kPianoTag, kNoLayer, kReverb, "acoustic, compact",
+      "Small acoustic grand piano with reverb" },
+    { "Drawbar Organ", kFluidOrgan, 0, 16, kPluginTypeHammond, kMainTag, kNoLayer, kRotary, "organ, drawbar",
+      "Drawbar organ through a rotary speaker" },
+    { "Percussive Organ", kFluidOrgan, 0, 17, kPluginTypeHammond, kMainTag, kNoLayer, kRotary, "organ, percussion",
+      "Drawbar organ with percussion" },
+    { "Rock Organ", kFluidOrgan, 0, 18, kPluginTypeOrgan, kMainTag, kNoLayer, kDrivenRotary, "organ, rock",
+      "Rock organ through overdrive and a rotary speaker" },
+    { "Church Organ", kFluidOrgan, 0, 19, kPluginTypeOrgan, kMainTag, kNoLayer, kReverb, "organ, pipe",
+      "Pipe organ in a reverberant room" },
+    { "Reed Organ", kFluidOrgan, 0, 20, kPluginTypeAccordion, kReedTag, kNoLayer, kReverb, "organ, reed",
+      "Reed organ with reverb" },
+    { "Vibrato Drawbar Organ", kFluidOrgan, 0, 16, kPluginTypeHammond, kMainTag, kNoLayer, kVibratoRotary,
+      "organ, vibrato", "Drawbar organ with vibrato through a rotary speaker" },
+    { "Compact Drawbar Organ", kTimGmOrgan, 0, 16, kPluginTypeOrgan, kMainTag, kNoLayer, kRotary, "organ, compact",
+      "Small drawbar organ through a rotary speaker" },
+    { "Harpsichord", kFluidInstruments, 0, 6, kPluginTypeHarpsichord, kMainTag, kNoLayer, kReverb,
+      "harpsichord, baroque", "Harpsichord with reverb" },
+    { "Accordion", kFluidInstruments, 0, 21, kPluginTypeAccordion, kReedTag, kNoLayer, kReverb, "accordion, reed",
+      "Accordion with reverb" },
+    { "Solo Flute", kFluidInstruments, 0, 73, kPluginTypeSolo, kSoloStaccatoTag, kSoloLegatoTag, kReverb, "flute, solo",
+      "Solo flute that plays overlapping notes legato, with reverb" },
+    { "Synth Bass", kFluidInstruments, 0, 38, kPluginTypeSynthBass, kSynthBassTag, kNoLayer, kNoEffects, "bass, synth",
+      "Synthesiser bass" },
+    { "Metronome", kFluidInstruments, 0, 115, kPluginTypeMetronome, kMetronomeTag, kNoLayer, kNoEffects,
+      "metronome, click", "Wood block click for counting in" },
 };
 constexpr int kToneCount = static_cast<int>(std::size(kTones));
 
@@ -203,7 +246,10 @@ std::vector<PresetCopy> presetCopiesOf(int bank)
         copy.m_name = spec.m_name;
         copy.m_bank = 0;
         copy.m_program = programOf(tone);
-        copy.m_pluginType = kBanks[bank].m_pluginType;
+        copy.m_pluginType = spec.m_pluginType;
+        copy.m_componentTag = spec.m_componentTag;
+        if (spec.m_layerTag != kNoLayer)
+            copy.m_layerTags.push_back(spec.m_layerTag);
         for (int slot = 0; slot < kEffectSlotCount; ++slot)
         {
             const EffectSlot& effect = spec.m_effects[static_cast<std::size_t>(slot)];
@@ -432,7 +478,11 @@ std::vector<DataFolderMaker::ToneOrigin> DataFolderMaker::toneOrigins(const Sour
     for (const ToneSpec& spec : kTones)
     {
         const juce::File& file = kBanks[spec.m_bank].m_source == kFluid ? sources.m_fluid : sources.m_timGm;
-        origins.push_back({ file, spec.m_sourceBank, spec.m_sourceProgram });
+        std::vector<int> layers;
+        if (spec.m_layerTag != kNoLayer)
+            layers.push_back(spec.m_layerTag);
+        origins.push_back(
+            { file, spec.m_sourceBank, spec.m_sourceProgram, spec.m_pluginType, spec.m_componentTag, layers });
     }
     return origins;
 }

@@ -13,8 +13,8 @@
 // Builds the product's default data folder from Debian's free General MIDI banks:
 //   Sound/   the sound banks (.qvs containers) and "sound_list.qvl" naming them and their tones,
 //   Preset/  the factory preset database "presets.qvdb" and one preset file per tone.
-// Electric pianos carry the electric-piano instrument type; pianos and organs the standard type
-// until their own models play (the zones of these banks are main-tone zones only).
+// Each tone carries the instrument type of the model that plays it, its zones the component tags
+// that model plays.
 class DataFolderMaker
 {
 public:
@@ -34,6 +34,9 @@ public:
         juce::File m_source;
         int m_bank;
         int m_program;
+        int m_pluginType;
+        int m_componentTag;           // on every zone
+        std::vector<int> m_layerTags; // the zones once more per tag
     };
 
     // What make writes, without reading any bank: the sound list and the factory presets.
