@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -68,9 +69,11 @@ ModelSeen modelOf(const cSynthChannel& channel)
     return seen;
 }
 
-// Half a second of a chord on a tone's preset, as the engine renders it (left, then right).
+// Half a second of a chord on a tone's preset, as the engine renders it (left, then right); the
+// controllers are sent after the program change, before the keys.
 std::vector<float> renderTone(cXfont& bank, const cSoundInfo::cToneInfo& tone,
-                              const std::vector<int>& keys = { 60, 64, 67 }, ModelSeen* seen = nullptr)
+                              const std::vector<int>& keys = { 60, 64, 67 }, ModelSeen* seen = nullptr,
+                              const std::vector<std::pair<int, int>>& controls = {})
 {
     cCurTime::setManual(true);
     std::vector<float> out;
@@ -92,6 +95,8 @@ std::vector<float> renderTone(cXfont& bank, const cSoundInfo::cToneInfo& tone,
         processor.process(outputs, kDspBlockSize);
         if (seen != nullptr)
             *seen = modelOf(*synth.getChannel(0));
+        for (const auto& [cc, value] : controls)
+            synth.onControlChange(cMidiEventControlChange(0, cc, value));
         for (int key : keys)
             synth.onNoteOn(cMidiEventNoteOn(0, key, 100));
         for (int block = 0; block < 375; ++block)
@@ -202,7 +207,7 @@ TEST_F(DataFolderMakerTest, TheSoundListNamesRealPianoAndOrganTonesAndTheirBanks
         ++groups[m_list.m_tones[i].m_group];
     }
     EXPECT_EQ(groups, (std::map<std::string, int> {
-                          { "Electric Piano", 7 }, { "Piano", 4 }, { "Organ", 7 }, { "Instrument", 5 } }));
+                          { "Electric Piano", 7 }, { "Piano", 4 }, { "Organ", 8 }, { "Instrument", 5 } }));
 
     const cSoundInfo written = DataFolderMaker::soundList();
     ASSERT_EQ(m_list.m_tones.size(), written.m_tones.size());
@@ -412,6 +417,31 @@ TEST_F(DataFolderMakerTest, EveryFactoryPresetSoundsAtKey60ThroughTheModelItsTyp
         // Louder than -60 dBFS.
         EXPECT_GT(rmsOf(sound), 1e-3);
     }
+}
+
+TEST_F(DataFolderMakerTest, TheClassicOrgansFurtherRegistersSoundWithTheCrescendo)
+{
+    const auto tone = std::find_if(m_list.m_tones.begin(), m_list.m_tones.end(),
+                                   [](const cSoundInfo::cToneInfo& t) { return t.m_name == "Classic Organ"; });
+    ASSERT_NE(tone, m_list.m_tones.end());
+    const std::unique_ptr<cXfont> bank = loadBankOf(*tone);
+    ASSERT_NE(bank, nullptr);
+    // Registers 1 and 2 are the first stops at bank MSB register x 4, of the tone's program.
+    for (int msb : { 4, 8 })
+    {
+        const cXPreset* stop = presetAt(*bank, tone->m_pc, msb, tone->m_cc32);
+        ASSERT_NE(stop, nullptr) << "bank MSB " << msb;
+        EXPECT_EQ(stop->getPluginType(), kPluginTypeClassicOrgan);
+        for (int z = 0; z < stop->m_zoneList.getCount(); ++z)
+            EXPECT_TRUE(stop->m_zoneList.get(z)->m_instrument->m_zoneList.hasComponent(20));
+    }
+
+    const double first = rmsOf(renderTone(*bank, *tone, { 60 }));
+    // Crescendo controller 88: registers 0 to 2 on.
+    const std::vector<float> full = renderTone(*bank, *tone, { 60 }, nullptr, { { 88, 7 } });
+    ASSERT_GT(first, 1e-3);
+    // Three registers together are louder than the first alone by more than 1 dB.
+    EXPECT_GT(20.0 * std::log10(rmsOf(full) / first), 1.0);
 }
 
 TEST_F(DataFolderMakerTest, TheFolderIsCompleteAndTheToolLeavesItAsItIs)

@@ -126,6 +126,7 @@ constexpr Effects kDrivenRotary { { { cEfxType::kOverdrive, true }, { cEfxType::
 constexpr int kMainTag = 0;
 constexpr int kPianoTag = 1;
 constexpr int kMetronomeTag = 16;
+constexpr int kClassicStopTag = 20;
 constexpr int kSoloLegatoTag = 24;
 constexpr int kSoloStaccatoTag = 25;
 constexpr int kReedTag = 30;
@@ -182,6 +183,8 @@ constexpr ToneSpec kTones[] = {
       "Reed organ with reverb" },
     { "Vibrato Drawbar Organ", kFluidOrgan, 0, 16, kPluginTypeHammond, kMainTag, kNoLayer, kVibratoRotary,
       "organ, vibrato", "Drawbar organ with vibrato through a rotary speaker" },
+    { "Classic Organ", kFluidOrgan, 0, 19, kPluginTypeClassicOrgan, kClassicStopTag, kNoLayer, kReverb,
+      "organ, classic, registers", "Classic organ: principal register, flute and reed registers by crescendo" },
     { "Compact Drawbar Organ", kTimGmOrgan, 0, 16, kPluginTypeOrgan, kMainTag, kNoLayer, kRotary, "organ, compact",
       "Small drawbar organ through a rotary speaker" },
     { "Harpsichord", kFluidInstruments, 0, 6, kPluginTypeHarpsichord, kMainTag, kNoLayer, kReverb,
@@ -196,6 +199,22 @@ constexpr ToneSpec kTones[] = {
       "metronome, click", "Wood block click for counting in" },
 };
 constexpr int kToneCount = static_cast<int>(std::size(kTones));
+
+// Further registers of a classic organ tone: each register's first stop is a preset of the tone's
+// bank at bank MSB register x 4; the tone's own preset is register 0.
+struct ClassicRegisterSpec
+{
+    const char* m_tone;
+    int m_register;
+    const char* m_name;
+    int m_sourceProgram; // General MIDI program, bank 0
+};
+
+constexpr int kStopsPerRegister = 4;
+constexpr ClassicRegisterSpec kClassicRegisters[] = {
+    { "Classic Organ", 1, "Classic Flute", 73 },
+    { "Classic Organ", 2, "Classic Reed", 20 },
+};
 
 // Effect operators of a preset's global zone: each block's type, then its switch.
 constexpr std::uint16_t kEffectTypeOperator[kEffectSlotCount] = { sf2::kEffectCommonA, sf2::kEffectCommonB,
@@ -232,6 +251,29 @@ juce::File presetFolderOf(const juce::File& folder)
     return folder.getChildFile(kPresetFolder);
 }
 
+PresetCopy presetCopyOf(const ToneSpec& spec, int program)
+{
+    PresetCopy copy;
+    copy.m_sourceBank = spec.m_sourceBank;
+    copy.m_sourceProgram = spec.m_sourceProgram;
+    copy.m_name = spec.m_name;
+    copy.m_bank = 0;
+    copy.m_program = program;
+    copy.m_pluginType = spec.m_pluginType;
+    copy.m_componentTag = spec.m_componentTag;
+    if (spec.m_layerTag != kNoLayer)
+        copy.m_layerTags.push_back(spec.m_layerTag);
+    for (int slot = 0; slot < kEffectSlotCount; ++slot)
+    {
+        const EffectSlot& effect = spec.m_effects[static_cast<std::size_t>(slot)];
+        const std::uint16_t op = kEffectTypeOperator[slot];
+        const auto switchOp = static_cast<std::uint16_t>(op + kEffectSwitchOffset);
+        copy.m_settings.push_back({ op, static_cast<std::uint16_t>(effect.m_type) });
+        copy.m_settings.push_back({ switchOp, static_cast<std::uint16_t>(effect.m_on ? 1 : 0) });
+    }
+    return copy;
+}
+
 std::vector<PresetCopy> presetCopiesOf(int bank)
 {
     std::vector<PresetCopy> copies;
@@ -240,25 +282,19 @@ std::vector<PresetCopy> presetCopiesOf(int bank)
         const ToneSpec& spec = kTones[tone];
         if (spec.m_bank != bank)
             continue;
-        PresetCopy copy;
-        copy.m_sourceBank = spec.m_sourceBank;
-        copy.m_sourceProgram = spec.m_sourceProgram;
-        copy.m_name = spec.m_name;
-        copy.m_bank = 0;
-        copy.m_program = programOf(tone);
-        copy.m_pluginType = spec.m_pluginType;
-        copy.m_componentTag = spec.m_componentTag;
-        if (spec.m_layerTag != kNoLayer)
-            copy.m_layerTags.push_back(spec.m_layerTag);
-        for (int slot = 0; slot < kEffectSlotCount; ++slot)
+        copies.push_back(presetCopyOf(spec, programOf(tone)));
+        // A classic organ's further registers: the tone's program and type, their own sound.
+        for (const ClassicRegisterSpec& reg : kClassicRegisters)
         {
-            const EffectSlot& effect = spec.m_effects[static_cast<std::size_t>(slot)];
-            const std::uint16_t op = kEffectTypeOperator[slot];
-            const auto switchOp = static_cast<std::uint16_t>(op + kEffectSwitchOffset);
-            copy.m_settings.push_back({ op, static_cast<std::uint16_t>(effect.m_type) });
-            copy.m_settings.push_back({ switchOp, static_cast<std::uint16_t>(effect.m_on ? 1 : 0) });
+            if (std::string(reg.m_tone) != spec.m_name)
+                continue;
+            PresetCopy stop = presetCopyOf(spec, programOf(tone));
+            stop.m_name = reg.m_name;
+            stop.m_sourceBank = 0;
+            stop.m_sourceProgram = reg.m_sourceProgram;
+            stop.m_bank = reg.m_register * kStopsPerRegister;
+            copies.push_back(std::move(stop));
         }
-        copies.push_back(std::move(copy));
     }
     return copies;
 }
