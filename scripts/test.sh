@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-# the full build, then the engine suites again under AddressSanitizer and UBSan.
+# the full build, then the engine and processor suites again under AddressSanitizer and UBSan
+# (the processor's code without the deliverables, which the release build tests in a host).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,9 +19,9 @@ echo "== Release build"
 cmake -S . -B build/release "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release --parallel "$jobs"
 
-echo "== Sanitizer build (engine and tools)"
+echo "== Sanitizer build (engine, tools and the processor's code)"
 cmake -S . -B build/sanitize "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
-      -DQ8M_SANITIZE=ON -DQ8M_BUILD_PLUGIN=OFF -DQ8M_BUILD_BENCH=OFF
+      -DQ8M_SANITIZE=ON -DQ8M_BUILD_DELIVERABLES=OFF -DQ8M_BUILD_BENCH=OFF
 cmake --build build/sanitize --parallel "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
