@@ -305,3 +305,79 @@ TEST_F(RealTimeChanges, AFontLetGoWhilePlayingIsFreedOffTheAudioThread)
     EXPECT_GT(releasesThere, 0) << "the font's memory went back on the other thread";
     EXPECT_EQ(m_rig.m_synth.getRetiredFontCount(), 0);
 }
+
+namespace
+{
+constexpr int kTypeCount = 19;
+
+// One preset per instrument type (program = type), each with a zone for every component tag.
+TestBank everyTypeBank()
+{
+    TestBank bank("Every type");
+    const int tone = bank.addSine("Tone", 100);
+    for (int type = 0; type < kTypeCount; ++type)
+    {
+        TestBank::Preset& preset = bank.addPreset(getPluginTypeName(type), type).pluginType(type);
+        for (int tag = 0; tag <= 34; ++tag)
+            if (tag != 13)
+                preset.addZone(tone).tag(tag);
+    }
+    return bank;
+}
+
+void renderBlocks(SynthRig& rig, int blocks)
+{
+    float left[kDspBlockSize];
+    float right[kDspBlockSize];
+    float* outputs[] = { left, right };
+    for (int b = 0; b < blocks; ++b)
+        rig.m_renderer.process(outputs, kDspBlockSize);
+}
+
+// Into the type and back to the standard model, a key held across each change.
+void visitType(SynthRig& rig, int type)
+{
+    for (int program : { type, 0 })
+    {
+        rig.noteOn(60);
+        rig.noteOn(67);
+        renderBlocks(rig, 4);
+        rig.program(program);
+        renderBlocks(rig, 4);
+        rig.noteOff(60);
+        rig.noteOff(67);
+        renderBlocks(rig, kBlocksPerChange);
+    }
+}
+} // namespace
+
+TEST(RealTimeModelChanges, AProgramChangeToEveryInstrumentTypeAndBackAllocatesAndFreesNothing)
+{
+    std::unique_ptr<cXfont> font = everyTypeBank().load();
+    ASSERT_NE(font, nullptr);
+    SynthRig rig;
+    rig.addFont(font.get());
+    for (int type = 0; type < kTypeCount; ++type) // fills the pools and shared tables that stay
+        visitType(rig, type);
+
+    for (int type = 0; type < kTypeCount; ++type)
+    {
+        int selected = -1;
+        AllocationCounter counter;
+        rig.noteOn(60);
+        renderBlocks(rig, 4);
+        rig.program(type);
+        selected = rig.channel(0).getPluginType();
+        renderBlocks(rig, 4);
+        rig.noteOff(60);
+        renderBlocks(rig, kBlocksPerChange);
+        rig.program(0);
+        renderBlocks(rig, kBlocksPerChange);
+        const int allocations = counter.count();
+        const int releases = counter.releases();
+        EXPECT_EQ(selected, type);
+        EXPECT_EQ(allocations, 0) << getPluginTypeName(type);
+        EXPECT_EQ(releases, 0) << getPluginTypeName(type);
+    }
+    EXPECT_EQ(rig.channel(0).getPluginType(), 0);
+}
