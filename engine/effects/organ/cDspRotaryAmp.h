@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cDspBiquadFilter.h"
+#include "cDspDriveTables.h"
 
 // The organs' amplifier in front of the rotary speaker: input low-pass, arctangent drive that
 // keeps full scale at full scale, level with drive-dependent compensation, two-pole tone
@@ -9,7 +10,7 @@
 class cDspRotaryAmp
 {
 public:
-    static constexpr int kMaxDrive = 100;
+    static constexpr int kMaxDrive = kDspDriveSteps;
 
     cDspRotaryAmp();
     virtual ~cDspRotaryAmp() = default;

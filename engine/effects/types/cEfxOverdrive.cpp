@@ -1,42 +1,12 @@
 #include "cEfxOverdrive.h"
 
+#include "cDspDriveTables.h"
 #include "cEfxType.h"
 
 #include <cmath>
-#include <iterator>
 
 namespace
 {
-constexpr int kMaxDrive = 100;
-
-// By K-Drive; entry 0 is never used.
-constexpr float kDriveTable[] = {
-    1,     1,     1.2f,  1.4f,  1.6f,  1.8f,  2,     2.2f,  2.4f,  2.6f,  2.8f,  3,    3.2f,  3.4f, 3.6f,  3.8f,  4,
-    4.2f,  4.4f,  4.6f,  4.8f,  5,     5.5f,  6,     6.5f,  7,     7.5f,  8,     8.5f, 9,     9.5f, 10,    10.5f, 11,
-    11.5f, 12,    12.5f, 13,    13.5f, 14,    14.5f, 15,    15.5f, 16,    16.5f, 17,   17.5f, 18,   18.5f, 19,    19.5f,
-    20,    20.5f, 21,    21.5f, 22,    22.5f, 23,    23.5f, 24,    24.5f, 25,    26,   27,    28,   29,    30,    31,
-    32,    33,    34,    35,    36,    37,    38,    39,    40,    42,    44,    46,   48,    50,   52,    54,    56,
-    58,    60,    62,    64,    66,    69,    72,    75,    78,    81,    84,    87,   90,    93,   96,    100,
-};
-
-constexpr float kCompensationTable[] = {
-    1,      1,     0.97f, 0.95f,  0.9f,   0.85f,  0.8f,   0.75f,  0.7f,   0.66f,  0.63f,  0.6f,   0.58f,  0.56f,
-    0.54f,  0.52f, 0.5f,  0.48f,  0.46f,  0.44f,  0.42f,  0.4f,   0.39f,  0.38f,  0.37f,  0.36f,  0.35f,  0.34f,
-    0.33f,  0.32f, 0.31f, 0.3f,   0.3f,   0.295f, 0.295f, 0.29f,  0.29f,  0.285f, 0.285f, 0.28f,  0.28f,  0.275f,
-    0.275f, 0.27f, 0.27f, 0.265f, 0.265f, 0.26f,  0.26f,  0.255f, 0.255f, 0.25f,  0.25f,  0.247f, 0.247f, 0.243f,
-    0.243f, 0.24f, 0.24f, 0.237f, 0.237f, 0.234f, 0.234f, 0.227f, 0.224f, 0.222f, 0.22f, // K-Drive 66
-    0.21f,  0.21f, 0.21f, 0.21f,  0.21f,  0.21f,  0.21f,  0.21f,  0.21f,  0.21f,  0.21f,  0.21f,  0.21f,
-    0.21f,                                                                              // 67..80
-    0.2f,   0.2f,  0.2f,  0.2f,   0.2f,   0.2f,   0.2f,   0.2f,   0.2f,   0.2f,   0.2f, // 81..91
-    0.19f,  0.19f, 0.19f, 0.19f,  0.19f,  0.19f,  0.19f,  0.19f,  0.19f,                // 92..100
-};
-
-static_assert(std::size(kDriveTable) == kMaxDrive + 1 && std::size(kCompensationTable) == kMaxDrive + 1,
-              "one entry per K-Drive step");
-
-constexpr float kLowShelfTable[] = { 80, 100, 120, 150, 200, 250, 300, 400 };
-constexpr float kHighShelfTable[] = { 800, 1000, 1500, 2000, 3000, 4000, 6000, 8000 };
-
 // Tone low-pass corner per step of the Tone parameter.
 constexpr double kToneHzPerStep = 100.0;
 
@@ -67,12 +37,12 @@ const cEfxPrm* cEfxOverdrive::getPrm(int index)
 
 float cEfxOverdrive::driveOf(int kDrive)
 {
-    return kDriveTable[kDrive < 1 ? 1 : (kDrive > kMaxDrive ? kMaxDrive : kDrive)];
+    return dspDriveOf(kDrive);
 }
 
 float cEfxOverdrive::compensationOf(int kDrive)
 {
-    return kCompensationTable[kDrive < 1 ? 1 : (kDrive > kMaxDrive ? kMaxDrive : kDrive)];
+    return dspDriveCompensationOf(kDrive);
 }
 
 void cEfxOverdrive::init()
@@ -146,8 +116,8 @@ void cEfxOverdrive::setParameter(int index, int value)
     switch (index)
     {
     case kDrive:
-        m_drive = kDriveTable[v];
-        m_compensation = kCompensationTable[v];
+        m_drive = dspDriveOf(v);
+        m_compensation = dspDriveCompensationOf(v);
         setRampsFromDrive();
         logParameter("EFX_PRM_DRIVE: (%d) %.02f", v, static_cast<double>(m_drive));
         break;
@@ -168,7 +138,7 @@ void cEfxOverdrive::setParameter(int index, int value)
         logParameter("EFX_PRM_LEVEL: (%d) %d %%", v, v);
         break;
     case kLowFrequency:
-        m_lowShelfHz = kLowShelfTable[v];
+        m_lowShelfHz = dspLowShelfHz(v);
         designLowShelf();
         logParameter("EFX_PRM_LOWFREQ: (%d) %.02f Hz", v, static_cast<double>(m_lowShelfHz));
         break;
@@ -178,7 +148,7 @@ void cEfxOverdrive::setParameter(int index, int value)
         logParameter("EFX_PRM_LOWGAIN: (%d) %d dB", v, v);
         break;
     case kHighFrequency:
-        m_highShelfHz = kHighShelfTable[v];
+        m_highShelfHz = dspHighShelfHz(v);
         designHighShelf();
         logParameter("EFX_PRM_HIGHFREQ: (%d) %.02f Hz", v, static_cast<double>(m_highShelfHz));
         break;
