@@ -73,7 +73,7 @@ ModelSeen modelOf(const cSynthChannel& channel)
 // controllers are sent after the program change, before the keys.
 std::vector<float> renderTone(cXfont& bank, const cSoundInfo::cToneInfo& tone,
                               const std::vector<int>& keys = { 60, 64, 67 }, ModelSeen* seen = nullptr,
-                              const std::vector<std::pair<int, int>>& controls = {})
+                              const std::vector<std::pair<int, int>>& controls = {}, int releaseBlock = -1)
 {
     cCurTime::setManual(true);
     std::vector<float> out;
@@ -101,6 +101,9 @@ std::vector<float> renderTone(cXfont& bank, const cSoundInfo::cToneInfo& tone,
             synth.onNoteOn(cMidiEventNoteOn(0, key, 100));
         for (int block = 0; block < 375; ++block)
         {
+            if (block == releaseBlock)
+                for (int key : keys)
+                    synth.onNoteOff(cMidiEventNoteOff(0, key, 64));
             processor.process(outputs, kDspBlockSize);
             out.insert(out.end(), left, left + kDspBlockSize);
             out.insert(out.end(), right, right + kDspBlockSize);
@@ -244,6 +247,7 @@ TEST_F(DataFolderMakerTest, EveryBankLoadsAndEveryToneSelectsAPresetOfItsInstrum
         // Every zone carries a tag the tone's model plays.
         std::set<int> tags { origins[i].m_componentTag };
         tags.insert(origins[i].m_layerTags.begin(), origins[i].m_layerTags.end());
+        tags.insert(origins[i].m_generatedTags.begin(), origins[i].m_generatedTags.end());
         std::set<int> seen;
         for (int z = 0; z < preset->m_zoneList.getCount(); ++z)
         {
@@ -288,7 +292,8 @@ TEST_F(DataFolderMakerTest, EveryToneSoundsAsItsGeneralMidiPreset)
             ASSERT_NE(from, nullptr) << tone.m_name;
             // Main-tone tones keep the source's own tags; others carry the model's.
             const int tag = origins[i].m_componentTag == 0 ? -1 : origins[i].m_componentTag;
-            expectSameSound(*from, *presetAt(*bank, tone.m_pc, tone.m_cc00, tone.m_cc32), tag, origins[i].m_layerTags);
+            expectSameSound(*from, *presetAt(*bank, tone.m_pc, tone.m_cc00, tone.m_cc32), tag, origins[i].m_layerTags,
+                            static_cast<int>(origins[i].m_generatedTags.size()));
         }
     }
 }
@@ -417,6 +422,58 @@ TEST_F(DataFolderMakerTest, EveryFactoryPresetSoundsAtKey60ThroughTheModelItsTyp
         // Louder than -60 dBFS.
         EXPECT_GT(rmsOf(sound), 1e-3);
     }
+}
+
+TEST_F(DataFolderMakerTest, EveryGeneratedLayerIsHeardThroughItsComponent)
+{
+    const std::vector<DataFolderMaker::ToneOrigin> origins =
+        DataFolderMaker::toneOrigins(DataFolderMaker::Sources::debian());
+    ASSERT_EQ(origins.size(), m_list.m_tones.size());
+    // The first tone of each model and tag; twelve keys struck, released after 0.2 s.
+    std::set<std::pair<int, int>> heard;
+    const std::vector<int> keys = { 48, 50, 52, 53, 55, 57, 59, 60, 62, 64, 65, 67 };
+    for (std::size_t i = 0; i < origins.size(); ++i)
+    {
+        for (int tag : origins[i].m_generatedTags)
+        {
+            if (!heard.insert({ origins[i].m_pluginType, tag }).second)
+                continue;
+            const cSoundInfo::cToneInfo& tone = m_list.m_tones[i];
+            SCOPED_TRACE(tone.m_name + " tag " + std::to_string(tag));
+            const std::unique_ptr<cXfont> bank = loadBankOf(tone);
+            ASSERT_NE(bank, nullptr);
+            const std::vector<float> with = renderTone(*bank, tone, keys, nullptr, {}, 70);
+
+            // The same with the layer's zones on a tag no component plays.
+            const cXPreset* preset = presetAt(*bank, tone.m_pc, tone.m_cc00, tone.m_cc32);
+            ASSERT_NE(preset, nullptr);
+            int retagged = 0;
+            for (int z = 0; z < preset->m_zoneList.getCount(); ++z)
+            {
+                cXInstrument* instrument = preset->m_zoneList.get(z)->m_instrument;
+                for (int iz = 0; iz < instrument->m_zoneList.getCount(); ++iz)
+                {
+                    cXInstrumentZone* zone = instrument->m_zoneList.get(iz);
+                    if (zone->m_component == tag)
+                    {
+                        zone->m_component = 99;
+                        ++retagged;
+                    }
+                }
+            }
+            ASSERT_GT(retagged, 0);
+            const std::vector<float> without = renderTone(*bank, tone, keys, nullptr, {}, 70);
+
+            ASSERT_EQ(with.size(), without.size());
+            EXPECT_TRUE(allFinite(with));
+            std::vector<float> difference(with.size());
+            for (std::size_t s = 0; s < with.size(); ++s)
+                difference[s] = with[s] - without[s];
+            // The layer adds more than -60 dBFS.
+            EXPECT_GT(rmsOf(difference), 1e-3);
+        }
+    }
+    EXPECT_EQ(heard.size(), 8u);
 }
 
 TEST_F(DataFolderMakerTest, TheClassicOrgansFurtherRegistersSoundWithTheCrescendo)

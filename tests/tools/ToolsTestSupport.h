@@ -145,9 +145,10 @@ inline void expectSameInstrument(const cXInstrument& source, const cXInstrument&
 
 // The copy plays what the source plays: the same zones, generators, modulators, instruments and
 // sample words. Its program address, instrument type, sub-type and effect settings are its own.
-// layerTags: the copy plays every source zone once more per tag, in this order after the first.
+// layerTags: the copy plays every source zone once more per tag, in this order after the first;
+// extraZones: zones the copy adds after those.
 inline void expectSameSound(const cXPreset& source, const cXPreset& copy, int componentTag = -1,
-                            const std::vector<int>& layerTags = {})
+                            const std::vector<int>& layerTags = {}, int extraZones = 0)
 {
     SCOPED_TRACE(source.m_name);
     if (source.m_globalZone != nullptr)
@@ -160,7 +161,7 @@ inline void expectSameSound(const cXPreset& source, const cXPreset& copy, int co
     std::vector<int> tags { componentTag };
     tags.insert(tags.end(), layerTags.begin(), layerTags.end());
     const int count = source.m_zoneList.getCount();
-    ASSERT_EQ(count * static_cast<int>(tags.size()), copy.m_zoneList.getCount());
+    ASSERT_EQ(count * static_cast<int>(tags.size()) + extraZones, copy.m_zoneList.getCount());
     for (std::size_t layer = 0; layer < tags.size(); ++layer)
     {
         for (int z = 0; z < count; ++z)

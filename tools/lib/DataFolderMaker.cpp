@@ -9,7 +9,9 @@
 #include "cXfont.h"
 #include "cLog.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -216,6 +218,165 @@ constexpr ClassicRegisterSpec kClassicRegisters[] = {
     { "Classic Organ", 2, "Classic Reed", 20 },
 };
 
+// Sounds the tool makes itself for the models' further components.
+enum GeneratedSound
+{
+    kHammerThump,   // felt on string: short, mid-bright noise
+    kKeyOffThump,   // key falling back: longer, dark noise
+    kJackRelease,   // harpsichord jack and damper: short, bright noise
+    kContactNoise,  // pallet or valve closing: very short noise
+    kKeyClick,      // key contact: a few milliseconds of bright noise
+    kPercussionTone // decaying sine an octave above the key
+};
+
+struct GeneratedLayerSpec
+{
+    int m_pluginType;
+    int m_tag;
+    GeneratedSound m_sound;
+    int m_attenuation;      // centibels
+    const char* m_onlyTone; // null: every tone of the type
+};
+
+constexpr GeneratedLayerSpec kGeneratedLayers[] = {
+    { kPluginTypePiano, 6, kHammerThump, 180, nullptr },
+    { kPluginTypePiano, 2, kKeyOffThump, 240, nullptr },
+    { kPluginTypeHarpsichord, 15, kJackRelease, 200, nullptr },
+    { kPluginTypeOrgan, 11, kContactNoise, 300, nullptr },
+    { kPluginTypeAccordion, 11, kContactNoise, 300, nullptr },
+    { kPluginTypeHammond, 18, kKeyClick, 200, nullptr },
+    { kPluginTypeHammond, 17, kKeyClick, 260, nullptr },
+    { kPluginTypeHammond, 19, kPercussionTone, 60, "Percussive Organ" },
+};
+
+bool hasLayer(const ToneSpec& tone, const GeneratedLayerSpec& layer)
+{
+    return tone.m_pluginType == layer.m_pluginType &&
+           (layer.m_onlyTone == nullptr || std::string(layer.m_onlyTone) == tone.m_name);
+}
+
+constexpr std::uint32_t kGeneratedRate = 44100;
+constexpr double kFullScale = 32767.0;
+constexpr double kPi = 3.14159265358979323846;
+
+struct NoiseShape
+{
+    double m_lengthSeconds;
+    double m_decaySeconds;
+    double m_lowPass; // one-pole coefficient: 1 passes all, small is dark
+};
+
+// Noise through a one-pole low-pass with an exponential decay, peak-normalised to half scale.
+std::vector<std::int16_t> noiseBurst(const NoiseShape& shape, std::uint32_t seed)
+{
+    const auto length = static_cast<std::size_t>(shape.m_lengthSeconds * kGeneratedRate);
+    std::vector<double> values(length);
+    double state = 0.0;
+    double peak = 0.0;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const double white = static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
+        state += shape.m_lowPass * (white - state);
+        values[i] = state * std::exp(-static_cast<double>(i) / (shape.m_decaySeconds * kGeneratedRate));
+        peak = std::max(peak, std::abs(values[i]));
+    }
+    std::vector<std::int16_t> words(length);
+    for (std::size_t i = 0; i < length; ++i)
+        words[i] = static_cast<std::int16_t>(std::lround(values[i] / peak * 0.5 * kFullScale));
+    return words;
+}
+
+// A sine at the frequency of key 60, decaying exponentially.
+std::vector<std::int16_t> decayingSine(double lengthSeconds, double decaySeconds)
+{
+    constexpr double kMiddleC = 261.6255653005986;
+    const auto length = static_cast<std::size_t>(lengthSeconds * kGeneratedRate);
+    std::vector<std::int16_t> words(length);
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const double t = static_cast<double>(i) / kGeneratedRate;
+        words[i] = static_cast<std::int16_t>(
+            std::lround(0.5 * kFullScale * std::exp(-t / decaySeconds) * std::sin(2.0 * kPi * kMiddleC * t)));
+    }
+    return words;
+}
+
+// The noise bursts, in GeneratedSound order up to the percussion tone.
+struct NoiseSpec
+{
+    const char* m_name;
+    NoiseShape m_shape;
+};
+
+constexpr NoiseSpec kNoises[] = {
+    { "Hammer Thump", { 0.03, 0.006, 0.35 } }, { "Key Off Thump", { 0.06, 0.015, 0.1 } },
+    { "Jack Release", { 0.04, 0.01, 0.6 } },   { "Contact Noise", { 0.015, 0.004, 0.3 } },
+    { "Key Click", { 0.006, 0.0015, 0.7 } },
+};
+static_assert(std::size(kNoises) == kPercussionTone, "one noise per sound before the percussion tone");
+
+SoundFontWriter::Sample generatedSample(GeneratedSound sound)
+{
+    SoundFontWriter::Sample sample;
+    sample.m_sampleRate = kGeneratedRate;
+    sample.m_rootKey = 60;
+    if (sound == kPercussionTone)
+    {
+        sample.m_name = "Percussion Tone";
+        sample.m_words = decayingSine(1.5, 0.35);
+        // Root an octave below, so each key sounds its second harmonic.
+        sample.m_rootKey = 48;
+    }
+    else
+    {
+        sample.m_name = kNoises[sound].m_name;
+        sample.m_words = noiseBurst(kNoises[sound].m_shape, static_cast<std::uint32_t>(sound) + 1);
+    }
+    sample.m_loopStart = 0;
+    sample.m_loopEnd = static_cast<std::uint32_t>(sample.m_words.size());
+    return sample;
+}
+
+int programOf(int tone);
+
+// Adds the generated layers of the bank's tones to their presets: one instrument per layer, one
+// zone over the whole keyboard. The presets of copies are the target's first presets, in order.
+void addGeneratedLayers(const std::vector<PresetCopy>& copies, int bank, SoundFontWriter& target)
+{
+    std::map<int, int> samples;
+    std::map<std::pair<int, int>, int> instruments;
+    for (std::size_t index = 0; index < copies.size(); ++index)
+    {
+        for (int tone = 0; tone < kToneCount; ++tone)
+        {
+            const ToneSpec& spec = kTones[tone];
+            if (spec.m_bank != bank || copies[index].m_bank != 0 || copies[index].m_program != programOf(tone))
+                continue;
+            for (const GeneratedLayerSpec& layer : kGeneratedLayers)
+            {
+                if (!hasLayer(spec, layer))
+                    continue;
+                if (samples.count(layer.m_sound) == 0)
+                    samples[layer.m_sound] = target.addSample(generatedSample(layer.m_sound));
+                const std::pair<int, int> key { layer.m_sound, layer.m_tag };
+                if (instruments.count(key) == 0)
+                {
+                    SoundFontWriter::Instrument& instrument =
+                        target.addInstrument(target.sample(samples[layer.m_sound]).m_name);
+                    instrument.addZone()
+                        .keyRange(0, 127)
+                        .generator(sf2::kInitialAttenuation, layer.m_attenuation)
+                        .component(layer.m_tag)
+                        .sample(samples[layer.m_sound]);
+                    instruments[key] = instrument.m_index;
+                }
+                target.preset(static_cast<int>(index)).addZone().instrument(instruments[key]);
+            }
+        }
+    }
+}
+
 // Effect operators of a preset's global zone: each block's type, then its switch.
 constexpr std::uint16_t kEffectTypeOperator[kEffectSlotCount] = { sf2::kEffectCommonA, sf2::kEffectCommonB,
                                                                   sf2::kEffectCommonC };
@@ -314,6 +475,7 @@ bool writeBank(int bank, const BankExtractor& source, const juce::File& soundFol
     const std::vector<PresetCopy> copies = presetCopiesOf(bank);
     if (!source.copy(copies, target, error))
         return false;
+    addGeneratedLayers(copies, bank, target);
     const juce::File file = soundFolder.getChildFile(spec.m_fileName);
     if (!target.write(file, error))
         return false;
@@ -517,8 +679,12 @@ std::vector<DataFolderMaker::ToneOrigin> DataFolderMaker::toneOrigins(const Sour
         std::vector<int> layers;
         if (spec.m_layerTag != kNoLayer)
             layers.push_back(spec.m_layerTag);
-        origins.push_back(
-            { file, spec.m_sourceBank, spec.m_sourceProgram, spec.m_pluginType, spec.m_componentTag, layers });
+        std::vector<int> generated;
+        for (const GeneratedLayerSpec& layer : kGeneratedLayers)
+            if (hasLayer(spec, layer))
+                generated.push_back(layer.m_tag);
+        origins.push_back({ file, spec.m_sourceBank, spec.m_sourceProgram, spec.m_pluginType, spec.m_componentTag,
+                            layers, generated });
     }
     return origins;
 }

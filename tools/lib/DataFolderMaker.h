@@ -35,8 +35,9 @@ public:
         int m_bank;
         int m_program;
         int m_pluginType;
-        int m_componentTag;           // on every zone
-        std::vector<int> m_layerTags; // the zones once more per tag
+        int m_componentTag;               // on every zone
+        std::vector<int> m_layerTags;     // the zones once more per tag
+        std::vector<int> m_generatedTags; // a zone of a sound the tool makes, per tag, after the copied ones
     };
 
     // What make writes, without reading any bank: the sound list and the factory presets.
