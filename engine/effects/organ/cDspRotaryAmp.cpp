@@ -62,6 +62,7 @@ void cDspRotaryAmp::setAmpPrmTone(int hundredsOfHz)
 {
     const int v = std::clamp(hundredsOfHz, 1, 100);
     const float hz = static_cast<float>(v) * 100.0f;
+    m_toneHz = hz;
     m_tone1.setFilter(kLowPass, hz, kQ, 0.0f);
     m_tone2.setFilter(kLowPass, hz, kQ, 0.0f);
     cLog::getInstance()->print(cLog::kInfo, "setAmpPrmTone: (%d) %.02f Hz", v, static_cast<double>(hz));

@@ -34,6 +34,7 @@ public:
     float getDrive() const { return m_drive; }
     float getLevelTarget() const { return m_levelRamp.getTarget(); }
     float getSwitchTarget() const { return m_switchRamp.getTarget(); }
+    float getToneHz() const { return m_toneHz; }
     float getLowShelfHz() const { return m_lowShelfHz; }
     float getHighShelfHz() const { return m_highShelfHz; }
     float getLowShelfDb() const { return m_lowShelfDb; }
@@ -53,6 +54,7 @@ private:
     cDspBiquadFilter m_highShelf;
     cDspFade m_levelRamp;
     cDspFade m_switchRamp;
+    float m_toneHz = 5000.0f;
     float m_lowShelfHz = 200.0f;
     float m_lowShelfDb = 0.0f;
     float m_highShelfHz = 1000.0f;
