@@ -5,6 +5,7 @@
 #include "cPluginElettricPiano.h"
 #include "cPluginHammond.h"
 #include "cPluginHarpsichord.h"
+#include "cPluginCommonPipe.h"
 #include "cPluginMetronome.h"
 #include "cPluginMute.h"
 #include "cPluginOrgan.h"
@@ -43,7 +44,7 @@ constexpr cPluginTypeEntry kTypes[kPluginTypeCount] = {
     { kPluginTypeSolo, "Solo", make<cPluginSolo> },
     { kPluginTypeVoxOrgan, "Vox Continental Organ", make<cPluginMute> },
     { kPluginTypeFarfisaOrgan, "Farfisa Compact Deluxe (I-1968)", make<cPluginMute> },
-    { kPluginTypePipeOrgan, "Pipe Organ", make<cPluginMute> },
+    { kPluginTypePipeOrgan, "Pipe Organ", make<cPluginManualPipe> },
     { kPluginTypeReservedOrgan1, "Reserved Organ 1", make<cPluginMute> },
     { kPluginTypeReservedOrgan2, "Reserved Organ 2", make<cPluginMute> },
     { kPluginTypeAccordion, "Accordion", make<cPluginAccordion> },

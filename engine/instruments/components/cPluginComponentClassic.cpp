@@ -20,28 +20,39 @@ constexpr int kRegisterVolumeSource = 20;
 constexpr int kReservedVoices = 64;
 } // namespace
 
-cPluginComponentClassic::cPluginComponentClassic() : m_spare(kReservedVoices)
+cPluginComponentClassic::cPluginComponentClassic(bool logsUnmatchedOffNoise)
+    : m_spare(kReservedVoices), m_logsUnmatchedOffNoise(logsUnmatchedOffNoise)
 {}
 
 void cPluginComponentClassic::connect(cPluginBase* plugin)
 {
     m_plugin = plugin;
+    const cXPreset* preset = plugin != nullptr ? plugin->getPreset() : nullptr;
+    resetDivision(preset, preset != nullptr ? preset->m_program.m_programNumber : 0);
+    setCrescendo(kFirstMask);
+}
+
+void cPluginComponentClassic::resetDivision(const cXPreset* preset, int programNumber)
+{
     m_heldCount = 0;
     std::fill(std::begin(m_heldVelocity), std::end(m_heldVelocity), 0);
-    const cXPreset* preset = plugin != nullptr ? plugin->getPreset() : nullptr;
     for (int r = 0; r < kRegisterCount; ++r)
     {
         for (int s = 0; s < cOrganRegister::kStopCount; ++s)
         {
-            const cXProgram program(preset != nullptr ? preset->m_program.m_programNumber : 0,
-                                    static_cast<std::uint16_t>(r * cOrganRegister::kStopCount + s),
+            const cXProgram program(programNumber, static_cast<std::uint16_t>(r * cOrganRegister::kStopCount + s),
                                     preset != nullptr ? preset->m_program.m_bankLsb : 0);
             m_registers[r].m_stops[s].m_preset =
                 preset != nullptr && preset->m_font != nullptr ? preset->m_font->findPreset(program) : nullptr;
         }
     }
     m_shortening.reset();
-    setCrescendo(kFirstMask);
+}
+
+int cPluginComponentClassic::startStopVoices(int key, int velocity, int tag, const cPluginVoiceSetup& setup,
+                                             cRtVector<cPluginVoiceRef>* started)
+{
+    return startVoices(m_plugin, key, velocity, tag, setup, started);
 }
 
 void cPluginComponentClassic::disconnect(cPluginBase*)
@@ -147,8 +158,13 @@ void cPluginComponentClassic::setVolume(int index, int stop, int value)
     if (volume == reg.m_stops[stop].m_volume)
         return;
     reg.m_stops[stop].m_volume = volume;
-    if (!reg.m_on || stop != reg.m_stop)
-        return;
+    if (reg.m_on && stop == reg.m_stop)
+        updateVoiceVolumes(index);
+}
+
+void cPluginComponentClassic::updateVoiceVolumes(int index)
+{
+    const int volume = getVoiceVolume(m_registers[index].selected().m_volume);
     for (const cOrganVoice& record : m_voices[index])
     {
         for (const cPluginVoiceRef& ref : record.m_voices)
@@ -222,8 +238,8 @@ void cPluginComponentClassic::startStop(int key, int velocity, int index, int la
     setup.preset = stop.m_preset;
     setup.zoneVelocity = layer;
     setup.bus = stop.m_tremulant ? 1 : 0;
-    setup.registerVolume = stop.m_volume;
-    if (startVoices(m_plugin, key, velocity, kStopTag, setup, &record->m_voices) == 0)
+    setup.registerVolume = getVoiceVolume(stop.m_volume);
+    if (startStopVoices(key, velocity, kStopTag, setup, &record->m_voices) == 0)
         return;
     record->m_key = key;
     record->m_velocity = velocity;
@@ -253,9 +269,10 @@ void cPluginComponentClassic::playOffNoise(int key, int velocity, int index)
         return;
     cPluginVoiceSetup setup;
     setup.preset = stop.m_preset;
-    setup.registerVolume = stop.m_volume;
+    setup.registerVolume = getVoiceVolume(stop.m_volume);
     setup.oneShot = true;
-    startVoices(m_plugin, key, velocity, kOffNoiseTag, setup, nullptr);
+    if (startStopVoices(key, velocity, kOffNoiseTag, setup, nullptr) == 0 && !m_logsUnmatchedOffNoise)
+        return;
     cLog::getInstance()->print(cLog::kInfo, "Plugin Component Organ Stop Off Noise on: %d(%d)", key, velocity);
 }
 

@@ -52,7 +52,8 @@ public:
     static constexpr int kKeyCount = 128;
     using cVoiceList = std::list<cOrganVoice, cRtAllocator<cOrganVoice>>;
 
-    cPluginComponentClassic();
+    // logsUnmatchedOffNoise: the off-noise line is written also when no zone matched.
+    explicit cPluginComponentClassic(bool logsUnmatchedOffNoise = true);
 
     void connect(cPluginBase* plugin) override;
     void disconnect(cPluginBase* plugin) override;
@@ -69,14 +70,26 @@ public:
     const cVoiceList& getVoices(int index) const { return m_voices[index]; }
     bool isHeld(int key) const { return key >= 0 && key < kKeyCount && m_heldVelocity[key] > 0; }
 
-private:
-    void setCrescendo(int mask);
+protected:
+    // Empties the held keys and the key times; looks up the 28 stop presets of the preset's own
+    // bank at that program number (none without a preset or bank).
+    void resetDivision(const cXPreset* preset, int programNumber);
+    // The voices of a stop; the model's by default.
+    virtual int startStopVoices(int key, int velocity, int tag, const cPluginVoiceSetup& setup,
+                                cRtVector<cPluginVoiceRef>* started);
+    // The register volume (modulator source 20) of a stop's voices.
+    virtual int getVoiceVolume(int stopVolume) const { return stopVolume; }
+    // Every live voice of the register takes the selected stop's voice volume.
+    void updateVoiceVolumes(int index);
     void registerOn(int index);
     void registerOff(int index);
+    void releaseStops();
+
+private:
+    void setCrescendo(int mask);
     void startStop(int key, int velocity, int index, int layer);
     void stopKeyOff(int key, int velocity, int index);
     void playOffNoise(int key, int velocity, int index);
-    void releaseStops();
     void logRegisters() const;
     void setVolume(int index, int stop, int value);
     void setTremulant(int index, int stop, bool on);
@@ -91,4 +104,5 @@ private:
     cVoiceList m_voices[kRegisterCount];
     // Recycled records, so that their voice vectors keep their room.
     cVoiceList m_spare;
+    bool m_logsUnmatchedOffNoise;
 };

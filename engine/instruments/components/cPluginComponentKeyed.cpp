@@ -75,23 +75,45 @@ void cPluginComponentKeyed::controlChange(int cc, int value)
         sostenutoChange(cMidiCC::isPedalDown(value));
 }
 
+namespace
+{
+// The voices of a model, which starts its host at the first one.
+class cModelVoiceSource : public cPluginVoiceSource
+{
+public:
+    explicit cModelVoiceSource(cPluginBase* plugin) : m_plugin(plugin) {}
+    cSynthVoice* allocateVoiceOnBus(int tag, int bus) override { return m_plugin->allocateVoiceOnBus(tag, bus); }
+
+private:
+    cPluginBase* m_plugin;
+};
+} // namespace
+
 int startVoices(cPluginBase* plugin, int key, int velocity, int tag, const cPluginVoiceSetup& setup,
                 cPluginVoiceRefs* started)
 {
-    const cXPreset* preset = setup.preset;
-    if (preset == nullptr && plugin != nullptr)
-        preset = plugin->getPreset();
-    if (preset == nullptr)
+    cPluginVoiceSetup withPreset = setup;
+    if (withPreset.preset == nullptr && plugin != nullptr)
+        withPreset.preset = plugin->getPreset();
+    if (withPreset.preset == nullptr)
         return 0;
+    cModelVoiceSource source(plugin);
+    return startVoices(source, key, velocity, tag, withPreset, started);
+}
 
+int startVoices(cPluginVoiceSource& source, int key, int velocity, int tag, const cPluginVoiceSetup& setup,
+                cRtVector<cPluginVoiceRef>* started)
+{
+    if (setup.preset == nullptr)
+        return 0;
     cLog* log = cLog::getInstance();
     int count = 0;
-    cXZoneIterator zone(preset, key, setup.zoneVelocity >= 0 ? setup.zoneVelocity : velocity, tag);
+    cXZoneIterator zone(setup.preset, key, setup.zoneVelocity >= 0 ? setup.zoneVelocity : velocity, tag);
     for (zone.begin(); !zone.isEnd(); zone.next())
     {
         log->print(cLog::kInfo, "Found Voice: preset %d, instrument %d", zone.m_presetZoneIndex,
                    zone.m_instrumentZoneIndex);
-        cSynthVoice* voice = plugin->allocateVoiceOnBus(tag, setup.bus);
+        cSynthVoice* voice = source.allocateVoiceOnBus(tag, setup.bus);
         if (setup.portamentoFrom >= 0)
             voice->setPortamento(setup.portamentoFrom, key);
         if (setup.shortening >= 0)

@@ -75,6 +75,20 @@ struct cPluginVoiceSetup
 int startVoices(cPluginBase* plugin, int key, int velocity, int tag, const cPluginVoiceSetup& setup,
                 cPluginVoiceRefs* started);
 
+// Hands out the voices startVoices plays: tagged and routed to a source bus, not started yet.
+class cPluginVoiceSource
+{
+public:
+    virtual cSynthVoice* allocateVoiceOnBus(int tag, int bus) = 0;
+
+protected:
+    ~cPluginVoiceSource() = default;
+};
+
+// The same with the voices of source; the setup's preset is required.
+int startVoices(cPluginVoiceSource& source, int key, int velocity, int tag, const cPluginVoiceSetup& setup,
+                cRtVector<cPluginVoiceRef>* started);
+
 // The same with the model's preset; a one-shot voice plays its sample out without waiting for
 // a release.
 int startZoneVoices(cPluginBase* plugin, int key, int velocity, int tag, bool oneShot, cPluginVoiceRefs* started);

@@ -5,6 +5,7 @@
 #include "cPluginComponentStandard.h"
 #include "cPluginAccordion.h"
 #include "cPluginClassic.h"
+#include "cPluginCommonPipe.h"
 #include "cPluginElettricPiano.h"
 #include "cPluginHammond.h"
 #include "cPluginHarpsichord.h"
@@ -95,21 +96,21 @@ TEST(PluginType, TypesWithoutAModelAreMute)
 
 TEST(PluginType, EveryNumberGivesItsModel)
 {
-    // The model each number plays as; the organ manuals, the reserved numbers and any other
-    // number play as the mute model.
+    // The model each number plays as; the organ manuals not built yet, the reserved numbers and
+    // any other number play as the mute model.
     struct Case
     {
         int type;
         std::type_index model;
     };
     const Case cases[] = {
-        { -1, typeid(cPluginMute) },         { 0, typeid(cPluginStandard) },   { 1, typeid(cPluginPiano) },
-        { 2, typeid(cPluginElettricPiano) }, { 3, typeid(cPluginOrgan) },      { 4, typeid(cPluginHarpsichord) },
-        { 5, typeid(cPluginHammond) },       { 6, typeid(cPluginMetronome) },  { 7, typeid(cPluginClassic) },
-        { 8, typeid(cPluginMute) },          { 9, typeid(cPluginSolo) },       { 10, typeid(cPluginMute) },
-        { 11, typeid(cPluginMute) },         { 12, typeid(cPluginMute) },      { 13, typeid(cPluginMute) },
-        { 14, typeid(cPluginMute) },         { 15, typeid(cPluginAccordion) }, { 16, typeid(cPluginSynthBass) },
-        { 17, typeid(cPluginMute) },         { 18, typeid(cPluginTest) },      { 19, typeid(cPluginMute) },
+        { -1, typeid(cPluginMute) },         { 0, typeid(cPluginStandard) },    { 1, typeid(cPluginPiano) },
+        { 2, typeid(cPluginElettricPiano) }, { 3, typeid(cPluginOrgan) },       { 4, typeid(cPluginHarpsichord) },
+        { 5, typeid(cPluginHammond) },       { 6, typeid(cPluginMetronome) },   { 7, typeid(cPluginClassic) },
+        { 8, typeid(cPluginMute) },          { 9, typeid(cPluginSolo) },        { 10, typeid(cPluginMute) },
+        { 11, typeid(cPluginMute) },         { 12, typeid(cPluginManualPipe) }, { 13, typeid(cPluginMute) },
+        { 14, typeid(cPluginMute) },         { 15, typeid(cPluginAccordion) },  { 16, typeid(cPluginSynthBass) },
+        { 17, typeid(cPluginMute) },         { 18, typeid(cPluginTest) },       { 19, typeid(cPluginMute) },
         { 20, typeid(cPluginMute) },         { 255, typeid(cPluginMute) },
     };
     for (const Case& c : cases)

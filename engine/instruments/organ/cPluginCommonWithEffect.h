@@ -1,0 +1,39 @@
+#pragma once
+
+#include "cPluginCommonBase.h"
+#include "cPluginComponentKeyed.h"
+
+class cAudioProcessorThread;
+class cDspEffect;
+class cPluginContainer;
+
+// An organ object that owns one effect unit: made and handed to the engine when the organ is
+// set up, released to the engine (which finishes and deletes it) when the organ goes. The
+// organ reaches the channel through its current manual. Audio thread only.
+class cPluginCommonWithEffect
+    : public cPluginCommonOrgan
+    , public cPluginVoiceSource
+{
+public:
+    cDspEffect* getEffect() const { return m_effect; }
+
+    // A voice of the current manual's channel, tagged and routed to that source bus of the
+    // effect unit. Only while a manual with a container is current.
+    cSynthVoice* allocateVoiceOnBus(int tag, int bus) override;
+
+protected:
+    // The current manual's channel; null without one.
+    cPluginContainer* getContainer() const;
+    cAudioProcessorThread* getAudioProcessor() const;
+    // The channel's controller; 0 without a channel.
+    int getController(int cc) const;
+    // Makes the effect unit of that host id unless one exists, and hands it to the engine.
+    void startEffect(int hostId);
+    // From here on the engine finishes the unit; the organ forgets it.
+    void releaseEffect();
+    // Only while the unit exists.
+    void sendEffect(int id, int value);
+
+private:
+    cDspEffect* m_effect = nullptr;
+};
