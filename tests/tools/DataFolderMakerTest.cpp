@@ -473,7 +473,7 @@ TEST_F(DataFolderMakerTest, EveryGeneratedLayerIsHeardThroughItsComponent)
             EXPECT_GT(rmsOf(difference), 1e-3);
         }
     }
-    EXPECT_EQ(heard.size(), 8u);
+    EXPECT_EQ(heard.size(), 11u);
 }
 
 TEST_F(DataFolderMakerTest, TheClassicOrgansFurtherRegistersSoundWithTheCrescendo)

@@ -226,6 +226,7 @@ enum GeneratedSound
     kJackRelease,   // harpsichord jack and damper: short, bright noise
     kContactNoise,  // pallet or valve closing: very short noise
     kKeyClick,      // key contact: a few milliseconds of bright noise
+    kBreathChiff,   // a wind player's note start: soft, dark noise
     kPercussionTone // decaying sine an octave above the key
 };
 
@@ -247,6 +248,9 @@ constexpr GeneratedLayerSpec kGeneratedLayers[] = {
     { kPluginTypeHammond, 18, kKeyClick, 200, nullptr },
     { kPluginTypeHammond, 17, kKeyClick, 260, nullptr },
     { kPluginTypeHammond, 19, kPercussionTone, 60, "Percussive Organ" },
+    { kPluginTypeSolo, 31, kBreathChiff, 260, nullptr },
+    { kPluginTypeSolo, 32, kBreathChiff, 320, nullptr },
+    { kPluginTypeSynthBass, 34, kKeyClick, 220, nullptr },
 };
 
 bool hasLayer(const ToneSpec& tone, const GeneratedLayerSpec& layer)
@@ -312,7 +316,7 @@ struct NoiseSpec
 constexpr NoiseSpec kNoises[] = {
     { "Hammer Thump", { 0.03, 0.006, 0.35 } }, { "Key Off Thump", { 0.06, 0.015, 0.1 } },
     { "Jack Release", { 0.04, 0.01, 0.6 } },   { "Contact Noise", { 0.015, 0.004, 0.3 } },
-    { "Key Click", { 0.006, 0.0015, 0.7 } },
+    { "Key Click", { 0.006, 0.0015, 0.7 } },   { "Breath Chiff", { 0.08, 0.02, 0.15 } },
 };
 static_assert(std::size(kNoises) == kPercussionTone, "one noise per sound before the percussion tone");
 
