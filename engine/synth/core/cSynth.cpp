@@ -230,7 +230,7 @@ void cSynth::onSysex(const cMidiEventSysex& event)
     commit();
 }
 
-cSynthSharedObject* cSynth::getSharedObject(const std::string& name)
+cSynthSharedObject* cSynth::getSharedObject(std::string_view name)
 {
     return m_sharedObjects.getSharedObject(name);
 }

@@ -92,7 +92,7 @@ public:
     cSynthVoiceFactory* getVoiceFactory() override { return m_voiceFactory.get(); }
     cPrmSynthTuning* getTuning() override { return m_tuning.get(); }
     cPrmSynth* getPrmSynth() override { return m_parameters.get(); }
-    cSynthSharedObject* getSharedObject(const std::string& name) override;
+    cSynthSharedObject* getSharedObject(std::string_view name) override;
 
     // cXfontMonitorDelegate
     void onFontChanged(std::string fileName) override;

@@ -179,7 +179,7 @@ int cSynthChannel::getKeyShift()
     return (tuning != nullptr ? tuning->getMasterKeyShift() : 0) + m_midiChannel.getCoarseTune();
 }
 
-cSynthSharedObject* cSynthChannel::getSharedObject(const std::string& name)
+cSynthSharedObject* cSynthChannel::getSharedObject(std::string_view name)
 {
     return m_container->getSharedObject(name);
 }

@@ -55,7 +55,7 @@ public:
     cXPreset* getPreset() override { return m_currentPreset; }
     cSynthVoice* allocateVoice() override;
     int getKeyShift() override;
-    cSynthSharedObject* getSharedObject(const std::string& name) override;
+    cSynthSharedObject* getSharedObject(std::string_view name) override;
     cPrmSynthTuning* getTuning() override;
 
     // cMidiChannelDelegate

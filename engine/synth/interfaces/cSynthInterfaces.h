@@ -34,7 +34,7 @@ public:
     virtual cPrmSynthTuning* getTuning() = 0;
     virtual cPrmSynth* getPrmSynth() = 0;
     // Created on the first request for the name; never null.
-    virtual cSynthSharedObject* getSharedObject(const std::string& name) = 0;
+    virtual cSynthSharedObject* getSharedObject(std::string_view name) = 0;
 };
 
 // What a voice asks of its channel. Tunings in cents.
@@ -66,7 +66,7 @@ public:
     // Added to every key, semitones.
     virtual int getKeyShift() = 0;
     // The synth's slot of that name; never null.
-    virtual cSynthSharedObject* getSharedObject(const std::string& name) = 0;
+    virtual cSynthSharedObject* getSharedObject(std::string_view name) = 0;
     virtual cPrmSynthTuning* getTuning() = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 // A slot for one object that instrument models share across the synth's channels. The slot
 // never owns the object: its users create it, count themselves in and delete it.
@@ -27,9 +28,9 @@ public:
     cSynthSharedMap(const cSynthSharedMap&) = delete;
     cSynthSharedMap& operator=(const cSynthSharedMap&) = delete;
 
-    // An existing slot unchanged, else a new empty one.
-    cSynthSharedObject* getSharedObject(const std::string& name);
+    // An existing slot unchanged (found without copying the name), else a new empty one.
+    cSynthSharedObject* getSharedObject(std::string_view name);
 
 private:
-    std::map<std::string, cSynthSharedObject> m_slots;
+    std::map<std::string, cSynthSharedObject, std::less<>> m_slots;
 };

@@ -58,7 +58,7 @@ public:
     CMidiChannel* getMidiChannel() override { return &m_midi; }
     cAudioProcessorThread* getAudioProcessor() override { return m_processor.get(); }
     int getKeyShift() override { return m_keyShift; }
-    cSynthSharedObject* getSharedObject(const std::string& name) override { return m_shared.getSharedObject(name); }
+    cSynthSharedObject* getSharedObject(std::string_view name) override { return m_shared.getSharedObject(name); }
     cPrmSynthTuning* getTuning() override { return &m_tuning; }
 
     double getMasterTuning() override { return m_tuning.getMasterTuning(); }

@@ -131,7 +131,7 @@ protected:
     {
     public:
         explicit SharingChannel(cSynthSharedMap& slots) : m_slots(slots) {}
-        cSynthSharedObject* getSharedObject(const std::string& name) override { return m_slots.getSharedObject(name); }
+        cSynthSharedObject* getSharedObject(std::string_view name) override { return m_slots.getSharedObject(name); }
 
     private:
         cSynthSharedMap& m_slots;

@@ -41,7 +41,7 @@ public:
     cSynthVoiceFactory* getVoiceFactory() override { return m_factory.get(); }
     cPrmSynthTuning* getTuning() override { return &m_tuning; }
     cPrmSynth* getPrmSynth() override { return &m_parameters; }
-    cSynthSharedObject* getSharedObject(const std::string& name) override { return m_shared.getSharedObject(name); }
+    cSynthSharedObject* getSharedObject(std::string_view name) override { return m_shared.getSharedObject(name); }
 
     void render(int blocks)
     {
