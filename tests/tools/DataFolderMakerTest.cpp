@@ -469,8 +469,11 @@ TEST_F(DataFolderMakerTest, EveryGeneratedLayerIsHeardThroughItsComponent)
             std::vector<float> difference(with.size());
             for (std::size_t s = 0; s < with.size(); ++s)
                 difference[s] = with[s] - without[s];
-            // The layer adds more than -60 dBFS.
-            EXPECT_GT(rmsOf(difference), 1e-3);
+            // The layer adds peaks above -50 dBFS (a click lasts a few milliseconds of the half second).
+            float peak = 0.0f;
+            for (float x : difference)
+                peak = std::max(peak, std::abs(x));
+            EXPECT_GT(peak, 3e-3f);
         }
     }
     EXPECT_EQ(heard.size(), 11u);
