@@ -6,6 +6,7 @@
 #include "cPluginHammond.h"
 #include "cPluginHarpsichord.h"
 #include "cPluginCommonPipe.h"
+#include "cPluginManualToneWheel.h"
 #include "cPluginMetronome.h"
 #include "cPluginMute.h"
 #include "cPluginOrgan.h"
@@ -40,7 +41,7 @@ constexpr cPluginTypeEntry kTypes[kPluginTypeCount] = {
     { kPluginTypeHammond, "Hammond", make<cPluginHammond> },
     { kPluginTypeMetronome, "Metronome", make<cPluginMetronome> },
     { kPluginTypeClassicOrgan, "Classic Organ", make<cPluginClassic> },
-    { kPluginTypeToneWheelOrgan, "Tone Wheel Organ", make<cPluginMute> },
+    { kPluginTypeToneWheelOrgan, "Tone Wheel Organ", make<cPluginManualToneWheel> },
     { kPluginTypeSolo, "Solo", make<cPluginSolo> },
     { kPluginTypeVoxOrgan, "Vox Continental Organ", make<cPluginMute> },
     { kPluginTypeFarfisaOrgan, "Farfisa Compact Deluxe (I-1968)", make<cPluginMute> },

@@ -21,11 +21,6 @@ constexpr int kUpwardNoiseSubType = 2;
 constexpr int kMonoModeOn = 126;
 constexpr int kPolyModeOn = 127;
 constexpr int kReservedKeys = 16;
-
-std::uint32_t now()
-{
-    return static_cast<std::uint32_t>(cCurTime::getMilliseconds());
-}
 } // namespace
 
 cPluginComponentSolo::cPluginComponentSolo() : m_spare(kReservedKeys)

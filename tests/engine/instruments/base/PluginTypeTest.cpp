@@ -9,6 +9,7 @@
 #include "cPluginElettricPiano.h"
 #include "cPluginHammond.h"
 #include "cPluginHarpsichord.h"
+#include "cPluginManualToneWheel.h"
 #include "cPluginMetronome.h"
 #include "cPluginMute.h"
 #include "cPluginOrgan.h"
@@ -104,14 +105,14 @@ TEST(PluginType, EveryNumberGivesItsModel)
         std::type_index model;
     };
     const Case cases[] = {
-        { -1, typeid(cPluginMute) },         { 0, typeid(cPluginStandard) },    { 1, typeid(cPluginPiano) },
-        { 2, typeid(cPluginElettricPiano) }, { 3, typeid(cPluginOrgan) },       { 4, typeid(cPluginHarpsichord) },
-        { 5, typeid(cPluginHammond) },       { 6, typeid(cPluginMetronome) },   { 7, typeid(cPluginClassic) },
-        { 8, typeid(cPluginMute) },          { 9, typeid(cPluginSolo) },        { 10, typeid(cPluginMute) },
-        { 11, typeid(cPluginMute) },         { 12, typeid(cPluginManualPipe) }, { 13, typeid(cPluginMute) },
-        { 14, typeid(cPluginMute) },         { 15, typeid(cPluginAccordion) },  { 16, typeid(cPluginSynthBass) },
-        { 17, typeid(cPluginMute) },         { 18, typeid(cPluginTest) },       { 19, typeid(cPluginMute) },
-        { 20, typeid(cPluginMute) },         { 255, typeid(cPluginMute) },
+        { -1, typeid(cPluginMute) },           { 0, typeid(cPluginStandard) },    { 1, typeid(cPluginPiano) },
+        { 2, typeid(cPluginElettricPiano) },   { 3, typeid(cPluginOrgan) },       { 4, typeid(cPluginHarpsichord) },
+        { 5, typeid(cPluginHammond) },         { 6, typeid(cPluginMetronome) },   { 7, typeid(cPluginClassic) },
+        { 8, typeid(cPluginManualToneWheel) }, { 9, typeid(cPluginSolo) },        { 10, typeid(cPluginMute) },
+        { 11, typeid(cPluginMute) },           { 12, typeid(cPluginManualPipe) }, { 13, typeid(cPluginMute) },
+        { 14, typeid(cPluginMute) },           { 15, typeid(cPluginAccordion) },  { 16, typeid(cPluginSynthBass) },
+        { 17, typeid(cPluginMute) },           { 18, typeid(cPluginTest) },       { 19, typeid(cPluginMute) },
+        { 20, typeid(cPluginMute) },           { 255, typeid(cPluginMute) },
     };
     for (const Case& c : cases)
     {

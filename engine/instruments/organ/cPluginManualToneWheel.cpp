@@ -1,0 +1,8 @@
+#include "cPluginManualToneWheel.h"
+
+#include "cPluginCommonToneWheel.h"
+
+cPluginCommonBase* cPluginManualToneWheel::createCommon()
+{
+    return new (std::nothrow) cPluginCommonToneWheel();
+}
