@@ -342,3 +342,36 @@ TEST_F(ToneWheelOrgan, FullRegistrationPeaksAtTheFootagesFrequencies)
         }
     }
 }
+
+TEST_F(ToneWheelOrgan, KeyClickBurstsAroundKey60AtALevelFromTheBarsAndTheirVolume)
+{
+    ASSERT_NO_FATAL_FAILURE(startOrgan());
+    prm(51, 0);
+    registration("008000000");
+    std::set<int> keys;
+    CapturedLog log({ 1 });
+    for (int i = 0; i < 60; ++i)
+    {
+        on(60, 100);
+        off(60, 100);
+        render();
+    }
+    const Lines lines = log.lines();
+    const Lines bursts = startedVoices(lines, "Burst");
+    EXPECT_EQ(bursts.size(), 60u) << "one key-on burst per key-on";
+    EXPECT_EQ(linesWith(lines, "Organ Burst Noise On").size(), 60u);
+    for (const std::string& burst : bursts)
+    {
+        const int key = std::stoi(burst.substr(0, burst.find('(')));
+        EXPECT_GE(key, 54);
+        EXPECT_LE(key, 65);
+        EXPECT_EQ(burst.substr(burst.find('(')), "(127)");
+        keys.insert(key);
+    }
+    EXPECT_GT(keys.size(), 6u) << "the key is drawn at random";
+
+    registration("000000000");
+    CapturedLog silent({ 1 });
+    on(60);
+    EXPECT_TRUE(startedVoices(silent.lines(), "Burst").empty()) << "no drawbar out: the bars sum to 0, no burst";
+}
