@@ -6,6 +6,7 @@
 #include "cPluginHammond.h"
 #include "cPluginHarpsichord.h"
 #include "cPluginCommonPipe.h"
+#include "cPluginCommonVox.h"
 #include "cPluginManualToneWheel.h"
 #include "cPluginMetronome.h"
 #include "cPluginMute.h"
@@ -43,7 +44,7 @@ constexpr cPluginTypeEntry kTypes[kPluginTypeCount] = {
     { kPluginTypeClassicOrgan, "Classic Organ", make<cPluginClassic> },
     { kPluginTypeToneWheelOrgan, "Tone Wheel Organ", make<cPluginManualToneWheel> },
     { kPluginTypeSolo, "Solo", make<cPluginSolo> },
-    { kPluginTypeVoxOrgan, "Vox Continental Organ", make<cPluginMute> },
+    { kPluginTypeVoxOrgan, "Vox Continental Organ", make<cPluginManualVox> },
     { kPluginTypeFarfisaOrgan, "Farfisa Compact Deluxe (I-1968)", make<cPluginMute> },
     { kPluginTypePipeOrgan, "Pipe Organ", make<cPluginManualPipe> },
     { kPluginTypeReservedOrgan1, "Reserved Organ 1", make<cPluginMute> },

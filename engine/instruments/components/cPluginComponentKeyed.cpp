@@ -122,6 +122,10 @@ int startVoices(cPluginVoiceSource& source, int key, int velocity, int tag, cons
             voice->m_componentSource20 = setup.registerVolume;
         if (setup.zoneVelocity >= 0)
             voice->m_zoneVelocityOverride = setup.zoneVelocity;
+        if (setup.lineLevels != nullptr)
+            std::copy(setup.lineLevels, setup.lineLevels + cSynthVoice::kLineCount, voice->m_lineLevel);
+        if (setup.fixedTuning)
+            voice->setFixedTuning(true);
         voice->noteOn(key, velocity, zone);
         if (setup.oneShot)
             voice->setImmediateRelease();

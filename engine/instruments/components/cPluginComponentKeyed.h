@@ -59,14 +59,16 @@ public:
 // What a component gives each voice it starts, set before the voice's note-on unless said.
 struct cPluginVoiceSetup
 {
-    const cXPreset* preset = nullptr; // whose zones; null: the model's preset
-    int zoneVelocity = -1;            // selects the zones and stands for source 18; -1: the velocity
-    int bus = 0;                      // source bus of the model's effect host
-    int shortening = -1;              // modulator source 19; -1 leaves the voice's value
-    int registerVolume = -1;          // modulator source 20; -1 leaves the voice's value
-    int portamentoFrom = -1;          // the key a glide starts from; -1 none
-    bool oneShot = false;             // after note-on: plays its sample out without a release
-    bool clearRelease = false;        // after note-on: a looping sample runs on into its release
+    const cXPreset* preset = nullptr;  // whose zones; null: the model's preset
+    int zoneVelocity = -1;             // selects the zones and stands for source 18; -1: the velocity
+    int bus = 0;                       // source bus of the model's effect host
+    int shortening = -1;               // modulator source 19; -1 leaves the voice's value
+    int registerVolume = -1;           // modulator source 20; -1 leaves the voice's value
+    int portamentoFrom = -1;           // the key a glide starts from; -1 none
+    bool oneShot = false;              // after note-on: plays its sample out without a release
+    bool clearRelease = false;         // after note-on: a looping sample runs on into its release
+    const float* lineLevels = nullptr; // the voice's three line gains; null leaves them
+    bool fixedTuning = false;          // master tuning only, no per-key tuning
 };
 
 // Starts a voice for every zone of the preset at (key, velocity or the setup's zone velocity,

@@ -6,6 +6,7 @@
 #include "cPluginAccordion.h"
 #include "cPluginClassic.h"
 #include "cPluginCommonPipe.h"
+#include "cPluginCommonVox.h"
 #include "cPluginElettricPiano.h"
 #include "cPluginHammond.h"
 #include "cPluginHarpsichord.h"
@@ -108,7 +109,7 @@ TEST(PluginType, EveryNumberGivesItsModel)
         { -1, typeid(cPluginMute) },           { 0, typeid(cPluginStandard) },    { 1, typeid(cPluginPiano) },
         { 2, typeid(cPluginElettricPiano) },   { 3, typeid(cPluginOrgan) },       { 4, typeid(cPluginHarpsichord) },
         { 5, typeid(cPluginHammond) },         { 6, typeid(cPluginMetronome) },   { 7, typeid(cPluginClassic) },
-        { 8, typeid(cPluginManualToneWheel) }, { 9, typeid(cPluginSolo) },        { 10, typeid(cPluginMute) },
+        { 8, typeid(cPluginManualToneWheel) }, { 9, typeid(cPluginSolo) },        { 10, typeid(cPluginManualVox) },
         { 11, typeid(cPluginMute) },           { 12, typeid(cPluginManualPipe) }, { 13, typeid(cPluginMute) },
         { 14, typeid(cPluginMute) },           { 15, typeid(cPluginAccordion) },  { 16, typeid(cPluginSynthBass) },
         { 17, typeid(cPluginMute) },           { 18, typeid(cPluginTest) },       { 19, typeid(cPluginMute) },

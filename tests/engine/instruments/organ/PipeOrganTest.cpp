@@ -1,6 +1,6 @@
 #include "cPluginCommonPipe.h"
 
-#include "SynthModelFixture.h"
+#include "OrganFixture.h"
 #include "cPluginType.h"
 #include "cSynthVoice.h"
 
@@ -8,16 +8,11 @@ namespace
 {
 constexpr int kStopTag = 20;
 constexpr int kOffNoiseTag = 21;
-// Organ 1: programs 3, 4 and 5 are its Upper, Lower and Pedal manuals, one per channel.
-constexpr int kFirstProgram = 3;
-constexpr int kUpper = 0;
-constexpr int kLower = 1;
-constexpr int kPedal = 2;
 constexpr const char* kNames[] = { "U", "L", "P" };
 
 // Each manual's sound is its register 0, stop A (bank MSB 0); register 1 stop A sits at bank
-// MSB 4. Channel m plays manual m.
-class PipeOrgan : public SynthModelFixture
+// MSB 4.
+class PipeOrgan : public OrganFixture
 {
 protected:
     PipeOrgan()
@@ -35,28 +30,8 @@ protected:
         }
     }
 
-    void startOrgan()
-    {
-        m_font = m_bank.load();
-        ASSERT_NE(m_font, nullptr);
-        m_synth.addFont(m_font.get());
-        for (int m = 0; m < 3; ++m)
-        {
-            m_synth.onControlChange(cMidiEventControlChange(m, 7, 127));
-            m_synth.onProgramChange(cMidiEventProgramChange(m, kFirstProgram + m));
-        }
-        wait(1000);
-        ASSERT_NE(manual(kUpper), nullptr);
-        ASSERT_NE(organ(), nullptr);
-    }
-
-    cPluginManualPipe* manual(int m) const { return model<cPluginManualPipe>(m); }
-    cPluginCommonPipe* organ() const { return dynamic_cast<cPluginCommonPipe*>(manual(kUpper)->getCommon()); }
+    cPluginCommonPipe* organ() const { return common<cPluginCommonPipe>(); }
     const cPipeOrganManual& division(int m) const { return organ()->getDivision(m); }
-    void keyOn(int m, int key, int velocity = 100) { m_synth.onNoteOn(cMidiEventNoteOn(m, key, velocity)); }
-    void keyOff(int m, int key) { m_synth.onNoteOff(cMidiEventNoteOff(m, key, 64)); }
-    void parameter(int m, int id, int value) { manual(m)->parameterChange(id, value); }
-    void controller(int m, int cc, int value) { m_synth.onControlChange(cMidiEventControlChange(m, cc, value)); }
     // The register volume of the first live voice of the division's register.
     int voiceVolume(int m, int reg) const
     {
@@ -198,20 +173,10 @@ TEST_F(PipeOrgan, ClearingTheChannelsWithKeysHeldLetsTheEffectUnitFinish)
     render(8);
     EXPECT_GT(render(), 0.0f);
     ASSERT_EQ(m_synth.getEffectsJobCount(), 2) << "the master reverb and the organ's unit";
-    CapturedLog log({ 1 });
-    m_synth.detachChannels();
-    m_processor.commit(); // what the synth does after each event
-    render();
-    const Lines lines = log.lines();
+    Lines lines;
+    EXPECT_TRUE(clearChannelsAndWaitForTheEffectUnit(lines)) << "the unit finished and left the list";
     EXPECT_EQ(releasedVoices(lines, "U0"), 1);
     EXPECT_EQ(linesWith(lines, "Release dsp effect...").size(), 1u);
-    int blocks = 0;
-    while (m_synth.getEffectsJobCount() > 1 && blocks < 20000)
-    {
-        render();
-        ++blocks;
-    }
-    EXPECT_EQ(m_synth.getEffectsJobCount(), 1) << "the unit finished and left the list";
 }
 
 TEST_F(PipeOrgan, PlayingDoesNotAllocate)
