@@ -1,7 +1,33 @@
 #include "cPluginType.h"
 
 #include "InstrumentTestSupport.h"
+#include "cDspEffectClassic.h"
 #include "cDspEffectEfx.h"
+#include "cDspEffectFarfisa.h"
+#include "cDspEffectPipe.h"
+#include "cDspEffectToneWheel.h"
+#include "cDspEffectVox.h"
+#include "cPluginCommonToneWheel.h"
+#include "cPluginComponentClassic.h"
+#include "cPluginComponentDamperNoise.h"
+#include "cPluginComponentEPiano.h"
+#include "cPluginComponentEpOffNoise.h"
+#include "cPluginComponentHammerNoise.h"
+#include "cPluginComponentKeyOffNoise.h"
+#include "cPluginComponentMarivel.h"
+#include "cPluginComponentMetronome.h"
+#include "cPluginComponentOffNoise.h"
+#include "cPluginComponentOrganClick.h"
+#include "cPluginComponentOrganPercussion.h"
+#include "cPluginComponentPiano.h"
+#include "cPluginComponentReed.h"
+#include "cPluginComponentResonanceRealPro.h"
+#include "cPluginComponentSolo.h"
+#include "cPluginComponentSoundOffNoise.h"
+#include "cPluginComponentStaccato.h"
+#include "cPluginComponentSynthBass.h"
+#include "cPluginComponentTest.h"
+#include "cPluginComponentUndersound.h"
 #include "cPluginComponentStandard.h"
 #include "cPluginAccordion.h"
 #include "cPluginClassic.h"
@@ -27,6 +53,39 @@
 #include <string>
 #include <typeindex>
 #include <typeinfo>
+#include <vector>
+
+namespace
+{
+// The effect-host id of the unit, by its class; -1 for none.
+int hostIdOf(const cDspEffect* effect)
+{
+    if (effect == nullptr)
+        return -1;
+    const std::type_index hosts[] = {
+        typeid(cDspEffectThru),       typeid(cDspEffectEfx),       typeid(cDspEffectEfxArray),
+        typeid(cDspEffectMetronomeV), typeid(cDspEffectToneWheel), typeid(cDspEffectClassic),
+        typeid(cDspEffectVox),        typeid(cDspEffectFarfisa),   typeid(cDspEffectPipe),
+    };
+    for (int id = 0; id < static_cast<int>(std::size(hosts)); ++id)
+    {
+        if (hosts[id] == std::type_index(typeid(*effect)))
+            return id;
+    }
+    return -2;
+}
+
+// The unit a manual's organ object plays through.
+const cDspEffect* organEffectOf(const cPluginManualBase& manual)
+{
+    const cPluginCommonBase* common = manual.getCommon();
+    if (const auto* organ = dynamic_cast<const cPluginCommonWithEffect*>(common))
+        return organ->getEffect();
+    if (const auto* organ = dynamic_cast<const cPluginCommonToneWheel*>(common))
+        return organ->getEffect();
+    return nullptr;
+}
+} // namespace
 
 TEST(PluginType, Names)
 {
@@ -121,6 +180,108 @@ TEST(PluginType, EveryNumberGivesItsModel)
         ASSERT_NE(model, nullptr) << c.type;
         EXPECT_EQ(std::type_index(typeid(*model)), c.model) << c.type << " gives " << typeid(*model).name();
     }
+}
+
+// Every type number connected to a channel: the classes of its components in creation order
+// and the host its sound goes through (a manual organ's through its organ object).
+TEST(PluginType, EveryTypeBuildsItsComponentsInOrderAndItsHost)
+{
+    using Classes = std::vector<std::type_index>;
+    struct Case
+    {
+        int type;
+        Classes components;
+        int host;
+    };
+    const Case cases[] = {
+        { 0, { typeid(cPluginComponentStandard) }, kDspEffectEfxArray },
+        { 1,
+          { typeid(cPluginComponentPiano), typeid(cPluginComponentMarivel), typeid(cPluginComponentKeyOffNoise),
+            typeid(cPluginComponentDamperNoise), typeid(cPluginComponentHammerNoise), typeid(cPluginComponentStaccato),
+            typeid(cPluginComponentResonanceRealPro), typeid(cPluginComponentUndersound) },
+          kDspEffectEfxArray },
+        { 2,
+          { typeid(cPluginComponentEPiano), typeid(cPluginComponentEpOffNoise), typeid(cPluginComponentDamperNoise),
+            typeid(cPluginComponentKeyOffNoise), typeid(cPluginComponentUndersound) },
+          kDspEffectEfxArray },
+        { 3, { typeid(cPluginComponentStandard), typeid(cPluginComponentSoundOffNoise) }, kDspEffectEfxArray },
+        { 4, { typeid(cPluginComponentStandard), typeid(cPluginComponentOffNoise) }, kDspEffectEfxArray },
+        { 5,
+          { typeid(cPluginComponentStandard), typeid(cPluginComponentOrganClick),
+            typeid(cPluginComponentOrganPercussion) },
+          kDspEffectEfxArray },
+        { 6, { typeid(cPluginComponentMetronome) }, kDspEffectMetronome },
+        { 7, { typeid(cPluginComponentClassic) }, kDspEffectClassic },
+        { 8, {}, kDspEffectToneWheel },
+        { 9, { typeid(cPluginComponentSolo) }, kDspEffectEfxArray },
+        { 10, {}, kDspEffectVox },
+        { 11, {}, -1 }, // not built yet: the mute model
+        { 12, {}, kDspEffectPipe },
+        { 13, {}, -1 },
+        { 14, {}, -1 },
+        { 15, { typeid(cPluginComponentReed), typeid(cPluginComponentSoundOffNoise) }, kDspEffectEfxArray },
+        { 16, { typeid(cPluginComponentSynthBass) }, kDspEffectEfxArray },
+        { 17, {}, -1 },
+        { 18, { typeid(cPluginComponentTest) }, kDspEffectThru },
+    };
+    for (const Case& c : cases)
+    {
+        InstrumentTestBank bank;
+        bank.addZone("Tone");
+        bank.setPluginType(c.type);
+        FakeChannel channel;
+        channel.m_preset = bank.finish();
+        std::unique_ptr<cPluginInterface> model(cPluginType().create(c.type));
+        model->connect(&channel);
+        Classes components;
+        int host = -1;
+        if (auto* base = dynamic_cast<cPluginBase*>(model.get()))
+        {
+            for (int i = 0; i < base->getComponentCount(); ++i)
+                components.emplace_back(typeid(*base->getComponent(i)));
+            host = hostIdOf(base->getDspEffect());
+        }
+        else if (auto* manual = dynamic_cast<cPluginManualBase*>(model.get()))
+        {
+            ASSERT_NE(manual->getCommon(), nullptr) << c.type;
+            host = hostIdOf(organEffectOf(*manual));
+        }
+        EXPECT_EQ(components, c.components) << c.type;
+        EXPECT_EQ(host, c.host) << c.type;
+        model->disconnect(&channel);
+    }
+}
+
+TEST(PluginType, ClassicModelsOfOneEngineShareOneHost)
+{
+    InstrumentTestBank bank;
+    bank.addZone("Tone");
+    bank.setPluginType(kPluginTypeClassicOrgan);
+    FakeChannel channel;
+    FakeChannel otherEngine;
+    channel.m_preset = bank.finish();
+    otherEngine.m_preset = channel.m_preset;
+    std::unique_ptr<cPluginInterface> first(cPluginType().create(kPluginTypeClassicOrgan));
+    std::unique_ptr<cPluginInterface> second(cPluginType().create(kPluginTypeClassicOrgan));
+    std::unique_ptr<cPluginInterface> other(cPluginType().create(kPluginTypeClassicOrgan));
+    first->connect(&channel);
+    second->connect(&channel);
+    other->connect(&otherEngine);
+    const cDspEffect* host = dynamic_cast<cPluginBase&>(*first).getDspEffect();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(hostIdOf(host), kDspEffectClassic);
+    EXPECT_TRUE(host->isShared());
+    EXPECT_EQ(dynamic_cast<cPluginBase&>(*second).getDspEffect(), host);
+    EXPECT_NE(dynamic_cast<cPluginBase&>(*other).getDspEffect(), host) << "one host per engine";
+
+    // A model that goes leaves the host running for the other.
+    first->disconnect(&channel);
+    first.reset();
+    channel.render(4);
+    EXPECT_EQ(channel.getAudioProcessor()->getEffectsJobCount(), 2) << "the master reverb and the shared host";
+    EXPECT_EQ(dynamic_cast<cPluginBase&>(*second).getDspEffect(), host);
+    second->disconnect(&channel);
+    other->disconnect(&otherEngine);
 }
 
 // A sound change on a channel: the old model's held note sounds on and ends at its key-off.
