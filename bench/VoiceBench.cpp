@@ -23,8 +23,9 @@ const std::vector<std::int16_t>& benchSample()
     static const std::vector<std::int16_t> words = [] {
         std::vector<std::int16_t> w(kSamplePoints);
         for (int i = 0; i < kSamplePoints; ++i)
-            w[i] = static_cast<std::int16_t>(12000.0 * std::sin(2.0 * kPi * 440.0 * i / kEngineRate) +
-                                             4000.0 * std::sin(2.0 * kPi * 1370.0 * i / kEngineRate));
+            w[static_cast<std::size_t>(i)] =
+                static_cast<std::int16_t>(12000.0 * std::sin(2.0 * kPi * 440.0 * i / kEngineRate) +
+                                          4000.0 * std::sin(2.0 * kPi * 1370.0 * i / kEngineRate));
         return w;
     }();
     return words;

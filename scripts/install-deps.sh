@@ -3,14 +3,14 @@
 # Usage: scripts/install-deps.sh [test|run]
 #   test  everything scripts/test.sh needs: the build, the test suites, the sanitizer and fuzz
 #         builds, the editor tests under a virtual display (the default)
-#   run   what scripts/run.sh needs: the build (same configuration as the test build), the
+#   run   what scripts/run.sh needs: the build of the deliverables and tools, the
 #         General MIDI banks the default data folder is made from, and a virtual display for
 #         a check without a screen
 set -euo pipefail
 
 mode=${1:-test}
 
-# The release tree configures the test suites and benchmarks too, so both modes need their headers.
+# One package list for the build in both modes (the test build also needs the test and benchmark headers).
 build=(build-essential cmake pkg-config ninja-build
        nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
        juce-modules-source fst-dev

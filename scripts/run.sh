@@ -63,11 +63,12 @@ fi
 
 bash scripts/install-deps.sh run
 
-# The same configuration as scripts/test.sh, so both share one release tree.
+# The deliverables as a user gets them: optimised, without debug information, without the
+# test suites and benchmarks (scripts/test.sh builds those, with debug information, in build/test).
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 echo "== Release build"
-cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DQ8M_BUILD_TESTS=OFF -DQ8M_BUILD_BENCH=OFF
 targets=$(cmake --build "$build_dir" --target help)
 if ! grep -q "$app_target" <<<"$targets"; then
     echo "run.sh: the build has no target $app_target (targets/CMakeLists.txt adds it)." >&2

@@ -15,9 +15,9 @@ command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 echo "== Format"
 bash scripts/check-format.sh
 
-echo "== Release build"
-cmake -S . -B build/release "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/release --parallel "$jobs"
+echo "== Test build (optimised, with debug information)"
+cmake -S . -B build/test "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/test --parallel "$jobs"
 
 echo "== Sanitizer build (engine, tools and the processor's code)"
 cmake -S . -B build/sanitize "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
@@ -37,4 +37,4 @@ cmake --build build/fuzz --parallel "$jobs" --target q8m_fuzz
 Q8M_FUZZ_SECONDS=60 build/fuzz/tests/fuzz/run-fuzzers.sh
 
 echo "== Tests"
-ctest --test-dir build/release --output-on-failure --parallel "$jobs"
+ctest --test-dir build/test --output-on-failure --parallel "$jobs"

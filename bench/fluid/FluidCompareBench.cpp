@@ -130,7 +130,8 @@ sRender play(const std::vector<sEvent>& events, Send send, Render render)
     {
         for (; next < events.size() && events[next].block == block; ++next)
             send(events[next]);
-        render(&out.left[block * kBlock], &out.right[block * kBlock]);
+        render(&out.left[static_cast<std::size_t>(block * kBlock)],
+               &out.right[static_cast<std::size_t>(block * kBlock)]);
         out.frames += kBlock;
     }
     out.cpuSeconds = threadCpuSeconds() - start;
@@ -322,8 +323,10 @@ void writeReference(const std::string& folder, int notes, const sRender& render)
     std::ofstream file(referencePath(folder, notes), std::ios::binary);
     for (int frame = 0; frame < render.frames; frame += kBlock)
     {
-        file.write(reinterpret_cast<const char*>(&render.left[frame]), kBlock * sizeof(float));
-        file.write(reinterpret_cast<const char*>(&render.right[frame]), kBlock * sizeof(float));
+        file.write(reinterpret_cast<const char*>(&render.left[static_cast<std::size_t>(frame)]),
+                   kBlock * sizeof(float));
+        file.write(reinterpret_cast<const char*>(&render.right[static_cast<std::size_t>(frame)]),
+                   kBlock * sizeof(float));
     }
     std::printf("  reference written: %s\n", referencePath(folder, notes).c_str());
 }
@@ -337,13 +340,15 @@ bool compareReference(const std::string& folder, int notes, const sRender& rende
     double maxRef = 0.0;
     long differing = 0;
     int frame = 0;
-    for (; frame < render.frames && file.read(reinterpret_cast<char*>(block.data()), block.size() * sizeof(float));
+    for (; frame < render.frames &&
+           file.read(reinterpret_cast<char*>(block.data()), static_cast<std::ptrdiff_t>(block.size() * sizeof(float)));
          frame += kBlock)
         for (int i = 0; i < kBlock; ++i)
             for (int side = 0; side < 2; ++side)
             {
-                const float now = side == 0 ? render.left[frame + i] : render.right[frame + i];
-                const float before = block[side * kBlock + i];
+                const float now = side == 0 ? render.left[static_cast<std::size_t>(frame + i)]
+                                            : render.right[static_cast<std::size_t>(frame + i)];
+                const float before = block[static_cast<std::size_t>(side * kBlock + i)];
                 differing += now != before ? 1 : 0;
                 maxDiff = std::max(maxDiff, std::fabs(static_cast<double>(now) - before));
                 maxRef = std::max(maxRef, std::fabs(static_cast<double>(before)));

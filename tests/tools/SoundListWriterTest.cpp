@@ -95,8 +95,8 @@ TEST_P(SoundListWriterRoundTrip, TheEngineReadsBackEveryBankToneAndEffect)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SoundListWriterRoundTrip, testing::Values("sound_list.qvl", "sound_list.xml"),
-                         [](const auto& info) {
-                             return info.index == 0 ? std::string("Container") : std::string("Xml");
+                         [](const auto& tested) {
+                             return tested.index == 0 ? std::string("Container") : std::string("Xml");
                          });
 
 TEST(SoundListWriter, TheContainerHidesTheXmlAndEffectsAppearOnlyWhereSet)

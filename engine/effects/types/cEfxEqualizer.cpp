@@ -30,9 +30,12 @@ cBandFrequencies frequenciesOf(cEfxEqualizer::Band band)
         return { kLowFrequencies, static_cast<int>(std::size(kLowFrequencies)) };
     case cEfxEqualizer::kHigh:
         return { kHighFrequencies, static_cast<int>(std::size(kHighFrequencies)) };
-    default:
-        return { kMidFrequencies, static_cast<int>(std::size(kMidFrequencies)) };
+    case cEfxEqualizer::kMid1:
+    case cEfxEqualizer::kMid2:
+    case cEfxEqualizer::kBandCount:
+        break;
     }
+    return { kMidFrequencies, static_cast<int>(std::size(kMidFrequencies)) };
 }
 
 int designType(cEfxEqualizer::Band band)
@@ -43,9 +46,12 @@ int designType(cEfxEqualizer::Band band)
         return cDspBiquadFilter::kLowShelf;
     case cEfxEqualizer::kHigh:
         return cDspBiquadFilter::kHighShelf;
-    default:
-        return cDspBiquadFilter::kPeaking;
+    case cEfxEqualizer::kMid1:
+    case cEfxEqualizer::kMid2:
+    case cEfxEqualizer::kBandCount:
+        break;
     }
+    return cDspBiquadFilter::kPeaking;
 }
 
 enum Knob

@@ -14,5 +14,5 @@ public:
     void reset() override {}
     void close() override {}
     void process(const float* inL, const float* inR, float* outL, float* outR, int frames) override;
-    void setParameter(int index, int value) override {}
+    void setParameter(int /*index*/, int /*value*/) override {}
 };

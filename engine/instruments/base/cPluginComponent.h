@@ -24,13 +24,13 @@ public:
     cPluginComponent(const cPluginComponent&) = delete;
     cPluginComponent& operator=(const cPluginComponent&) = delete;
 
-    virtual void connect(cPluginBase* plugin) {}
+    virtual void connect(cPluginBase* /*plugin*/) {}
     // Right before the component is deleted; it releases its voices here.
-    virtual void disconnect(cPluginBase* plugin) {}
-    virtual void keyOn(int key, int velocity) {}
-    virtual void keyOff(int key, int velocity) {}
-    virtual void controlChange(int cc, int value) {}
-    virtual void parameterChange(int id, int value) {}
+    virtual void disconnect(cPluginBase* /*plugin*/) {}
+    virtual void keyOn(int /*key*/, int /*velocity*/) {}
+    virtual void keyOff(int /*key*/, int /*velocity*/) {}
+    virtual void controlChange(int /*cc*/, int /*value*/) {}
+    virtual void parameterChange(int /*id*/, int /*value*/) {}
     // Controllers 120 and 123.
     virtual void allNotesOff() {}
 };

@@ -45,7 +45,7 @@ bool cPluginKeyboard::noteOn(int key, int velocity, int shiftedKey)
     return true;
 }
 
-bool cPluginKeyboard::noteOff(int key, int velocity, int& shiftedKey)
+bool cPluginKeyboard::noteOff(int key, int /*velocity*/, int& shiftedKey)
 {
     for (auto note = m_notes.begin(); note != m_notes.end(); ++note)
     {

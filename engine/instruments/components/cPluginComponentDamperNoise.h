@@ -27,7 +27,7 @@ public:
     cPluginComponentDamperNoise();
 
     void connect(cPluginBase* plugin) override;
-    void disconnect(cPluginBase* plugin) override { releaseDownVoices(); }
+    void disconnect(cPluginBase* /*plugin*/) override { releaseDownVoices(); }
     void allNotesOff() override { releaseDownVoices(); }
     // Controller 64 only.
     void controlChange(int cc, int value) override;

@@ -28,7 +28,7 @@ void cPluginComponentEpOffNoise::connect(cPluginBase* plugin)
     m_releaseCurve.setPoints(kReleaseCurve);
 }
 
-void cPluginComponentEpOffNoise::disconnect(cPluginBase* plugin)
+void cPluginComponentEpOffNoise::disconnect(cPluginBase* /*plugin*/)
 {
     m_releaseCurve.clear();
 }
@@ -48,7 +48,7 @@ int cPluginComponentEpOffNoise::getReleaseVelocity(int key, std::uint32_t heldMi
     return std::clamp(static_cast<int>(decayed), kMinVelocity, kMaxVelocity);
 }
 
-void cPluginComponentEpOffNoise::keyOff(int key, int velocity)
+void cPluginComponentEpOffNoise::keyOff(int key, int /*velocity*/)
 {
     if (!isKey(key) || m_plugin == nullptr || m_plugin->getPreset() == nullptr)
         return;

@@ -139,7 +139,7 @@ public:
     // Forgets the records without releasing them and takes the pedals from the channel.
     void connect(cPluginBase* plugin) override;
     // Releases every record with velocity 64; the pedals stay as they are.
-    void disconnect(cPluginBase* plugin) override { releaseAll(); }
+    void disconnect(cPluginBase* /*plugin*/) override { releaseAll(); }
     void allNotesOff() override { releaseAll(); }
     // 64 and 66 move the pedals; every other controller is ignored.
     void controlChange(int cc, int value) override;

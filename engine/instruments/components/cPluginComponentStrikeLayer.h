@@ -12,7 +12,7 @@ class cPluginComponentStrikeLayer : public cPluginComponentOneShot
 public:
     using cRecordList = cRtList<cPluginAllocatedVoice>;
 
-    void disconnect(cPluginBase* plugin) override { releaseAll(); }
+    void disconnect(cPluginBase* /*plugin*/) override { releaseAll(); }
     void allNotesOff() override { releaseAll(); }
 
     const cRecordList& getRecords() const { return m_records; }

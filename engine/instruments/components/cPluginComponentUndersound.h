@@ -26,7 +26,7 @@ public:
     cPluginComponentUndersound();
 
     void connect(cPluginBase* plugin) override;
-    void disconnect(cPluginBase* plugin) override { releaseAll(); }
+    void disconnect(cPluginBase* /*plugin*/) override { releaseAll(); }
     void allNotesOff() override { releaseAll(); }
     void keyOn(int key, int velocity) override;
     // Controller 64 only.

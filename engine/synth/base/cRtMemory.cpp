@@ -183,7 +183,8 @@ void cRtMemory::deallocate(void* block, std::size_t bytes) noexcept
     if (block == nullptr)
         return;
     const int sizeClass = classOf(bytes == 0 ? 1 : bytes);
-    const auto unit = static_cast<std::uint32_t>((static_cast<unsigned char*>(block) - m_arena) / kMinBlock + 1);
+    const auto unit = static_cast<std::uint32_t>(
+        static_cast<std::size_t>(static_cast<unsigned char*>(block) - m_arena) / kMinBlock + 1);
     std::atomic<std::uint64_t>& head = m_free[sizeClass];
     poison(block, classBytes(sizeClass));
     std::uint64_t top = head.load(std::memory_order_relaxed);

@@ -353,10 +353,10 @@ int cMcThreadMaster::runJobList(cMcJobList* list)
     const int workers = getWorkerCount();
     for (int i = 0; i < workers; ++i)
     {
-        if (!m_workers[i]->isRunning())
+        if (!m_workers[static_cast<std::size_t>(i)]->isRunning())
             continue;
         m_startConditions[i].lock();
-        m_workers[i]->m_work.exchange(1);
+        m_workers[static_cast<std::size_t>(i)]->m_work.exchange(1);
         m_startConditions[i].signal();
         m_startConditions[i].unlock();
     }
@@ -367,7 +367,7 @@ int cMcThreadMaster::runJobList(cMcJobList* list)
     for (int i = 0; i < workers; ++i)
     {
         m_doneConditions[i].lock();
-        while (m_workers[i]->m_work.load() == 1)
+        while (m_workers[static_cast<std::size_t>(i)]->m_work.load() == 1)
             m_doneConditions[i].wait();
         m_doneConditions[i].unlock();
     }

@@ -10,7 +10,7 @@ void cDspVoice::reset()
     m_age = 0;
 }
 
-int cDspVoice::start(int thread)
+int cDspVoice::start(int /*thread*/)
 {
     if (m_finished)
         return 1;

@@ -19,7 +19,7 @@ bool cDspVoiceEnvStatic::tick()
     return true;
 }
 
-void cDspVoiceEnvStatic::enter(float& value)
+void cDspVoiceEnvStatic::enter(float& /*value*/)
 {
     reset();
     if (m_length == 0)

@@ -39,14 +39,14 @@ class cDspVoiceEnvZero : public cDspVoiceEnvBase
 public:
     void process(float& value) override { value = 0.0f; }
     void reset() override {}
-    void enter(float& value) override {}
+    void enter(float& /*value*/) override {}
 };
 
 // Holds the value for its length (in control steps).
 class cDspVoiceEnvStatic : public cDspVoiceEnvBase
 {
 public:
-    void process(float& value) override { tick(); }
+    void process(float& /*value*/) override { tick(); }
     void reset() override { m_counter = 0; }
     void enter(float& value) override;
 

@@ -150,7 +150,7 @@ private:
 class cDspVoiceLfoNOISE : public cDspVoiceLfoShape<cDspVoiceLfoNOISE>
 {
 public:
-    void setFrequency(float hz) override {}
+    void setFrequency(float /*hz*/) override {}
     // The random sequence runs on across resets.
     void reset() override;
     float nextRaw();

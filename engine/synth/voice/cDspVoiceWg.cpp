@@ -59,8 +59,8 @@ struct cVoiceTables
             {
                 const double x = (k - 3 - static_cast<double>(j) / kSincRows) * kPi;
                 const double window = 0.42 + 0.5 * std::cos(x / 4.0) + 0.08 * std::cos(x / 2.0);
-                const double sinc = std::fabs(x) <= 1e-6 ? 1.0 : std::sin(x) / x;
-                this->sinc[j][k] = static_cast<float>(window * sinc);
+                const double sincValue = std::fabs(x) <= 1e-6 ? 1.0 : std::sin(x) / x;
+                sinc[j][k] = static_cast<float>(window * sincValue);
             }
         for (int c = 0; c <= kMaxCutoffCents; ++c)
             cutoffHz[c] = static_cast<float>(440.0 * std::pow(2.0, (c - 6900) / 1200.0));
@@ -198,7 +198,7 @@ inline void dotFour(const float* const* weights, const Taps* taps, float* out)
 template <int N, class Taps>
 inline float dotOne(const float* weights, const Taps& taps)
 {
-    float terms[N];
+    float terms[static_cast<std::size_t>(N)];
     for (int k = 0; k < N; ++k)
         terms[k] = weights[k] * tapPoint(taps, k);
     return laneSum<N>(terms);
@@ -495,7 +495,8 @@ int cDspVoiceWg::directFrames(int most) const
     const std::uint64_t increment = m_phase.increment;
     if (increment == 0)
         return most;
-    return static_cast<int>(std::min<std::uint64_t>(most, (limit - position + increment - 1) / increment));
+    return static_cast<int>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(most), (limit - position + increment - 1) / increment));
 }
 
 template <class Reader>

@@ -71,7 +71,7 @@ public:
     {
         std::vector<std::int16_t> words(kLeadPoints + kSamplePoints + kTailPoints, kOutsideWord);
         for (int i = 0; i < kSamplePoints; ++i)
-            words[kLeadPoints + i] =
+            words[static_cast<std::size_t>(kLeadPoints + i)] =
                 static_cast<std::int16_t>(std::lround(kFullScale * std::sin(2.0 * kPi * i / kPeriod)));
         auto data = std::make_unique<std::int16_t[]>(words.size());
         std::copy(words.begin(), words.end(), data.get());

@@ -239,7 +239,7 @@ TEST(DspBiquadFilter, GlideReachesItsTargetExactlyAtSample512)
     for (int i = 1; i < 512; ++i)
     {
         filter.process(0.1f);
-        ASSERT_EQ(filter.getGlideCount(), 512u - i);
+        ASSERT_EQ(filter.getGlideCount(), 512u - static_cast<unsigned>(i));
         ASSERT_FALSE(coefficientsEqual(filter.getCurrent(), target)) << i;
         if (i == 256)
         {

@@ -18,7 +18,7 @@ int peakIndex(const std::vector<float>& values)
     int best = 0;
     for (int i = 1; i < static_cast<int>(values.size()); ++i)
     {
-        if (std::fabs(values[i]) > std::fabs(values[best]))
+        if (std::fabs(values[static_cast<std::size_t>(i)]) > std::fabs(values[static_cast<std::size_t>(best)]))
             best = i;
     }
     return best;
@@ -27,7 +27,7 @@ int peakIndex(const std::vector<float>& values)
 // A cross-fading line fed with the ramp x = i: the output i - y is the delay it plays.
 struct RampedIntp
 {
-    explicit RampedIntp(float maxSeconds, bool writeFirst) : writeFirst(writeFirst) { line.setMaxDelay(maxSeconds); }
+    explicit RampedIntp(float maxSeconds, bool writesFirst) : writeFirst(writesFirst) { line.setMaxDelay(maxSeconds); }
 
     float step()
     {
@@ -43,7 +43,7 @@ struct RampedIntp
 
     std::vector<float> run(int count)
     {
-        std::vector<float> delays(count);
+        std::vector<float> delays(static_cast<std::size_t>(count));
         for (float& d : delays)
             d = step();
         return delays;
@@ -72,7 +72,7 @@ struct RampedMod
 
     std::vector<float> run(int count)
     {
-        std::vector<float> delays(count);
+        std::vector<float> delays(static_cast<std::size_t>(count));
         for (float& d : delays)
         {
             const float x = static_cast<float>(sample++);
@@ -189,14 +189,14 @@ TEST(DspDelayLineIntp, TapDelayDependsOnWhetherTheOwnerWritesFirst)
                 line.stepCrossfade();
                 if (writeFirst)
                     line.write(x);
-                out[i] = line.read();
+                out[static_cast<std::size_t>(i)] = line.read();
                 if (!writeFirst)
                     line.write(x);
             }
             const int samples = std::max(1, static_cast<int>(seconds * kRate));
             // Written first, the shortest delay passes the current sample straight through.
             EXPECT_EQ(peakIndex(out), writeFirst ? samples - 1 : samples) << seconds << " " << writeFirst;
-            EXPECT_EQ(out[peakIndex(out)], 1.0f);
+            EXPECT_EQ(out[static_cast<std::size_t>(peakIndex(out))], 1.0f);
         }
     }
 }
@@ -357,7 +357,7 @@ TEST(DspModDelayLineIntp, FeedbackRepeatsAndLevelsFadeInAfterTheFirstReset)
     for (int i = 0; i < 200; ++i)
     {
         const float x = i == 0 ? 1.0f : 0.0f;
-        line.process(&x, &out[i]);
+        line.process(&x, &out[static_cast<std::size_t>(i)]);
     }
     EXPECT_FLOAT_EQ(out[0], 1.0f);   // dry
     EXPECT_FLOAT_EQ(out[50], 1.0f);  // first echo

@@ -41,9 +41,9 @@ double decibels(double gain)
 template <typename Filter>
 std::vector<float> impulseResponse(Filter& filter, int count)
 {
-    std::vector<float> out(count);
+    std::vector<float> out(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
-        out[i] = filter.process(i == 0 ? 1.0f : 0.0f);
+        out[static_cast<std::size_t>(i)] = filter.process(i == 0 ? 1.0f : 0.0f);
     return out;
 }
 
@@ -75,7 +75,7 @@ TEST(DspCombFilter, EchoesRepeatAtTheDelayScaledByTheFeedback)
     for (int i = 0; i < 401; ++i)
     {
         const float expected = i == 100 ? 1.0f : i == 200 ? 0.5f : i == 300 ? 0.25f : i == 400 ? 0.125f : 0.0f;
-        ASSERT_EQ(out[i], expected) << i;
+        ASSERT_EQ(out[static_cast<std::size_t>(i)], expected) << i;
     }
 
     // A delay of 1 gives back the sample of the call before.
@@ -174,7 +174,7 @@ TEST(DspAllPassFilter, DiffusesAnImpulseIntoDecayingEchoes)
                                : i == 1668 ? 0.25f
                                : i == 2224 ? 0.125f
                                            : 0.0f;
-        ASSERT_EQ(out[i], expected) << i;
+        ASSERT_EQ(out[static_cast<std::size_t>(i)], expected) << i;
     }
 
     cDspAllPassFilter shortest;

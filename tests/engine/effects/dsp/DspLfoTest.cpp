@@ -15,7 +15,7 @@ constexpr float kRate = 48000.0f;
 
 std::vector<float> run(cDspLfoBase& lfo, int count)
 {
-    std::vector<float> values(count);
+    std::vector<float> values(static_cast<std::size_t>(count));
     for (float& v : values)
         lfo.process(&v);
     return values;
@@ -179,7 +179,8 @@ TEST(DspLfo, SineShapesFollowASineWave)
         for (int i = 0; i < 480; ++i)
         {
             const double angle = 2.0 * kDspPi * hz * (i + 1) / kRate;
-            worst = std::max(worst, static_cast<float>(std::fabs(values[i] - std::sin(angle))));
+            worst =
+                std::max(worst, static_cast<float>(std::fabs(values[static_cast<std::size_t>(i)] - std::sin(angle))));
         }
         EXPECT_LT(worst, c.tolerance) << c.shape;
     }

@@ -12,9 +12,9 @@ constexpr double kPi = 3.14159265358979323846;
 std::vector<double> impulseResponse(cDspPhaserStage& stage, float m, int n)
 {
     stage.reset();
-    std::vector<double> h(n);
+    std::vector<double> h(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        h[i] = stage.process(i == 0 ? 1.0f : 0.0f, m);
+        h[static_cast<std::size_t>(i)] = stage.process(i == 0 ? 1.0f : 0.0f, m);
     return h;
 }
 } // namespace

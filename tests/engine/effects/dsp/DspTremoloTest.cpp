@@ -28,10 +28,10 @@ Gains run(cDspTremolo& tremolo, int samples, int skip = 0)
         tremolo.process(&a, &b);
     }
     Gains gains;
-    gains.a.resize(samples);
-    gains.b.resize(samples);
+    gains.a.resize(static_cast<std::size_t>(samples));
+    gains.b.resize(static_cast<std::size_t>(samples));
     for (int i = 0; i < samples; ++i)
-        tremolo.process(&gains.a[i], &gains.b[i]);
+        tremolo.process(&gains.a[static_cast<std::size_t>(i)], &gains.b[static_cast<std::size_t>(i)]);
     return gains;
 }
 
@@ -52,13 +52,13 @@ int fallLength(const std::vector<float>& gains, float floor)
 {
     const TremoloMeasure m = measureTremolo(gains);
     int start = m.firstDip;
-    while (start > 0 && gains[start - 1] < 1.0f - 1e-4f)
+    while (start > 0 && gains[static_cast<std::size_t>(start - 1)] < 1.0f - 1e-4f)
         --start;
-    while (start > 0 && gains[start - 1] > gains[start])
+    while (start > 0 && gains[static_cast<std::size_t>(start - 1)] > gains[static_cast<std::size_t>(start)])
         --start;
     for (int i = start; i < static_cast<int>(gains.size()); ++i)
     {
-        if (gains[i] <= floor + 1e-6f)
+        if (gains[static_cast<std::size_t>(i)] <= floor + 1e-6f)
             return i - start;
     }
     return -1;
@@ -103,8 +103,8 @@ TEST(DspTremolo, InactiveTremoloSettlesBothGainsAtOne)
     const Gains gains = run(tremolo, static_cast<int>(kRate));
     for (int i = static_cast<int>(kRate / 2); i < static_cast<int>(kRate); ++i)
     {
-        ASSERT_NEAR(gains.a[i], 1.0f, 1e-5f) << i;
-        ASSERT_NEAR(gains.b[i], 1.0f, 1e-5f) << i;
+        ASSERT_NEAR(gains.a[static_cast<std::size_t>(i)], 1.0f, 1e-5f) << i;
+        ASSERT_NEAR(gains.b[static_cast<std::size_t>(i)], 1.0f, 1e-5f) << i;
     }
 }
 

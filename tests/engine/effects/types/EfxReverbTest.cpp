@@ -42,7 +42,7 @@ double decaySeconds(const std::vector<float>& tail)
     }
     if (at20 < 0 || at50 <= at20)
         return -1.0;
-    return 2.0 * static_cast<double>((at50 - at20) * kWindow) / kRate;
+    return 2.0 * static_cast<double>((static_cast<std::size_t>(at50 - at20)) * kWindow) / kRate;
 }
 
 // The wet part of a slot running the reverb on a mono impulse: output minus the dry input.

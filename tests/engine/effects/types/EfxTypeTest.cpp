@@ -242,7 +242,7 @@ TEST(EfxTypeCatalogue, TablesBuiltFromSeveralThreadsAtOnceAreOneTable)
                 std::this_thread::yield();
             for (int type = 0; type < cEfxType::kTypeCount; ++type)
                 for (int i = 0; i < cEfxType::getPrmCount(type); ++i)
-                    seen[t].push_back(cEfxType::getPrm(type, i));
+                    seen[static_cast<std::size_t>(t)].push_back(cEfxType::getPrm(type, i));
         });
     }
     go.store(true);
@@ -251,7 +251,7 @@ TEST(EfxTypeCatalogue, TablesBuiltFromSeveralThreadsAtOnceAreOneTable)
 
     ASSERT_FALSE(seen[0].empty());
     for (int t = 1; t < kThreads; ++t)
-        EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
+        EXPECT_EQ(seen[static_cast<std::size_t>(t)], seen[0]) << "thread " << t;
     for (int type = 0; type < cEfxType::kTypeCount; ++type)
         for (int i = 0; i < cEfxType::getPrmCount(type); ++i)
             EXPECT_EQ(cEfxType::getPrm(type, i), cEfxType::getPrm(type, i));
@@ -271,7 +271,7 @@ TEST(EfxTypeCatalogue, EveryTypeHasItsParameterTable)
         for (int i = 0; i < count; ++i)
         {
             SCOPED_TRACE("index " + std::to_string(i));
-            const ExpectedPrm& row = expected.prms[i];
+            const ExpectedPrm& row = expected.prms[static_cast<std::size_t>(i)];
             const cEfxPrm* prm = cEfxType::getPrm(expected.type, i);
             ASSERT_NE(prm, nullptr);
             EXPECT_EQ(prm->getIndex(), i);
@@ -342,7 +342,7 @@ TEST(EfxTypeCreate, EveryNumberGivesANamedEffect)
         SCOPED_TRACE("type " + std::to_string(type));
         std::unique_ptr<cEfx> efx = cEfxType::create(type);
         ASSERT_NE(efx, nullptr);
-        EXPECT_EQ(efx->getName(), kCreatedNames[type]);
+        EXPECT_EQ(efx->getName(), kCreatedNames[static_cast<std::size_t>(type)]);
         EXPECT_TRUE(efx->usesInputFade());
     }
 }

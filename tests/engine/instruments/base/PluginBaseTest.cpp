@@ -31,8 +31,8 @@ public:
     {}
     ~RecordingComponent() override { note("deleted"); }
 
-    void connect(cPluginBase* plugin) override { note("connect"); }
-    void disconnect(cPluginBase* plugin) override { note("disconnect"); }
+    void connect(cPluginBase* /*plugin*/) override { note("connect"); }
+    void disconnect(cPluginBase* /*plugin*/) override { note("disconnect"); }
     void keyOn(int key, int velocity) override { note("keyOn " + pair(key, velocity)); }
     void keyOff(int key, int velocity) override { note("keyOff " + pair(key, velocity)); }
     void controlChange(int cc, int value) override { note("cc " + pair(cc, value)); }

@@ -96,7 +96,9 @@ TEST(FileX, StoredBytesAreScrambledWithATableOf4096)
     EXPECT_TRUE(std::equal(payload.begin(), payload.begin() + 4096, payload.begin() + 4096));
     EXPECT_EQ(std::set<std::uint8_t>(payload.begin(), payload.begin() + 4096).size(), 256u);
     for (std::size_t period = 1; period < 4096; period *= 2)
-        EXPECT_FALSE(std::equal(payload.begin(), payload.begin() + 4096 - period, payload.begin() + period)) << period;
+        EXPECT_FALSE(std::equal(payload.begin(), payload.begin() + 4096 - static_cast<std::ptrdiff_t>(period),
+                                payload.begin() + static_cast<std::ptrdiff_t>(period)))
+            << period;
 
     // The phase shifts the start point in the table; only its low 12 bits count.
     const Bytes shifted = ContainerWriter::build(zeros, 100);

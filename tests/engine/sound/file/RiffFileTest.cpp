@@ -70,7 +70,7 @@ std::string idText(std::uint32_t id)
 {
     std::string text(4, ' ');
     for (int i = 0; i < 4; ++i)
-        text[i] = static_cast<char>(id >> (8 * i));
+        text[static_cast<std::size_t>(i)] = static_cast<char>(id >> (8 * i));
     return text;
 }
 

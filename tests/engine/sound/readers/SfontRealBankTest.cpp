@@ -117,7 +117,7 @@ TEST_P(SfontRealBank, LoadsPlainAndPackedWithEverySampleInside)
 
 INSTANTIATE_TEST_SUITE_P(Debian, SfontRealBank,
                          testing::Values("/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"),
-                         [](const auto& info) {
-                             return info.index == 0 ? std::string("TimGM6mb") : std::string("FluidR3_GM");
+                         [](const auto& tested) {
+                             return tested.index == 0 ? std::string("TimGM6mb") : std::string("FluidR3_GM");
                          });
 } // namespace

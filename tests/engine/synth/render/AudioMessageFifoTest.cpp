@@ -200,7 +200,7 @@ TEST(AudioMessageFifo, IndicesWrapPastTheRingAndPastTwoToTheThirtyTwo)
     for (int round = 0; round < 3; ++round)
     {
         for (int i = 0; i < 1500; ++i)
-            ASSERT_EQ(q.fifo->pushSetParameter(effect(sent + i), i, -i), 0);
+            ASSERT_EQ(q.fifo->pushSetParameter(effect(sent + static_cast<std::size_t>(i)), i, -i), 0);
         q.fifo->commit();
         q.fifo->dispatch();
         sent += 1500;

@@ -347,14 +347,15 @@ TEST(AudioProcessorThread, MasterGainFollowsItsOnePoleRampAtEveryRate)
             for (int i = 0; i < kDspBlockSize; ++i)
             {
                 expected += (0.5f - expected) * coefficient;
-                ASSERT_FLOAT_EQ(block.left[i], expected) << rate << " Hz, block " << blockIndex << " frame " << i;
-                ASSERT_EQ(block.right[i], block.left[i]);
-                ASSERT_LE(block.left[i], previous);
-                ASSERT_GE(block.left[i], 0.5f);
-                ASSERT_LT(previous - block.left[i], 0.5f * coefficient * 1.001f);
-                previous = block.left[i];
+                ASSERT_FLOAT_EQ(block.left[static_cast<std::size_t>(i)], expected)
+                    << rate << " Hz, block " << blockIndex << " frame " << i;
+                ASSERT_EQ(block.right[static_cast<std::size_t>(i)], block.left[static_cast<std::size_t>(i)]);
+                ASSERT_LE(block.left[static_cast<std::size_t>(i)], previous);
+                ASSERT_GE(block.left[static_cast<std::size_t>(i)], 0.5f);
+                ASSERT_LT(previous - block.left[static_cast<std::size_t>(i)], 0.5f * coefficient * 1.001f);
+                previous = block.left[static_cast<std::size_t>(i)];
                 if (++frame == static_cast<int>(samples))
-                    remainingAfterFadeTime = block.left[i] - 0.5f;
+                    remainingAfterFadeTime = block.left[static_cast<std::size_t>(i)] - 0.5f;
             }
         }
         // One fade time takes about 43.8 dB off the distance still to go.

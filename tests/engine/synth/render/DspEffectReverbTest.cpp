@@ -20,7 +20,7 @@ constexpr int kInputLine = 8;
 // A master reverb wired to a mixer as the renderer wires it, at a chosen engine rate.
 struct ReverbRig
 {
-    explicit ReverbRig(float rate) : rate(rate)
+    explicit ReverbRig(float engineRate) : rate(engineRate)
     {
         setEngineSampleRate(rate);
         reverb = std::make_unique<cDspEffectReverb>();
@@ -47,12 +47,14 @@ struct ReverbRig
         right.assign(input.size(), 0.0f);
         for (size_t start = 0; start < input.size(); start += kDspBlockSize)
         {
-            const bool written = std::any_of(input.begin() + start, input.begin() + start + kDspBlockSize,
+            const bool written = std::any_of(input.begin() + static_cast<std::ptrdiff_t>(start),
+                                             input.begin() + static_cast<std::ptrdiff_t>(start + kDspBlockSize),
                                              [](float x) { return x != 0.0f; });
             if (written)
             {
                 float* in = mixer.getThreadBlock(kInputLine, 0, 0)->beginWrite();
-                std::copy(input.begin() + start, input.begin() + start + kDspBlockSize, in);
+                std::copy(input.begin() + static_cast<std::ptrdiff_t>(start),
+                          input.begin() + static_cast<std::ptrdiff_t>(start + kDspBlockSize), in);
             }
             EXPECT_EQ(reverb->process(0), 0);
             for (auto [line, out] : { std::pair<int, std::vector<float>*>(kLeftLine, &left),
@@ -62,7 +64,7 @@ struct ReverbRig
                 cBlockBuffer* block = mixer.getBlock(line, 0);
                 EXPECT_TRUE(block->isValid());
                 const float* samples = block->takeRead();
-                std::copy(samples, samples + kDspBlockSize, out->begin() + start);
+                std::copy(samples, samples + kDspBlockSize, out->begin() + static_cast<std::ptrdiff_t>(start));
             }
         }
     }

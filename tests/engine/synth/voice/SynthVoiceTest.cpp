@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The key tuning is the played note's, not the play key's.
         PitchCase { "playKey", 60, 60, 48000, 0, 67, -1, 0, 0, 0, 1, 9.0, 0.0, 0.0, 0.0, false, 709.0 },
         PitchCase { "sampleRate", 60, 60, 44100, 0, -1, -1, 0, 0, 0, 1, 0.0, 0.0, 0.0, 0.0, false, 0.0 }),
-    [](const testing::TestParamInfo<PitchCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PitchCase>& tested) { return std::string(tested.param.name); });
 
 TEST(SynthVoice, RandomTuneKeepsTheSignOfTheRemainder)
 {

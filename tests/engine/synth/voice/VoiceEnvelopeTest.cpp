@@ -223,7 +223,7 @@ TEST(VoiceEnvelope, PortamentoGlidesFromOneToZeroAfterItsHold)
     const std::vector<Step> steps = run(env, 10);
     const float expected[] = { 1.0f, 1.0f, 1.0f, 0.75f, 0.5f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f };
     for (int i = 0; i < 10; ++i)
-        EXPECT_FLOAT_EQ(steps[i].value, expected[i]) << "step " << i + 1;
+        EXPECT_FLOAT_EQ(steps[static_cast<std::size_t>(i)].value, expected[i]) << "step " << i + 1;
     EXPECT_EQ(steps.back().stage, cDspVoicePortEnvADSR::kRest);
 }
 

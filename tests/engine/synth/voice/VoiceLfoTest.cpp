@@ -71,7 +71,8 @@ TEST(VoiceLfo, ShapesFollowTheirIdealCurveWithAPeriodOfRateOverFrequency)
             // Skip the saw's and square's edges, where float rounding picks the side.
             if ((c.kind == cDspVoiceLfo::kSaw || c.kind == cDspVoiceLfo::kSquare) && (n + 1) % 50 == 0)
                 continue;
-            ASSERT_NEAR(v[n], idealShape(c.kind, (n + 1) / 100.0), c.tolerance) << "shape " << c.kind << " step " << n;
+            ASSERT_NEAR(v[static_cast<std::size_t>(n)], idealShape(c.kind, (n + 1) / 100.0), c.tolerance)
+                << "shape " << c.kind << " step " << n;
         }
     }
 }
@@ -130,7 +131,7 @@ TEST(VoiceLfo, FadeInRampsTheAmplitude)
         const std::vector<float> v = run(lfo, 7);
         const float expected[] = { 0.0f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.0f };
         for (int n = 0; n < 7; ++n)
-            EXPECT_FLOAT_EQ(v[n], expected[n]) << "step " << n + 1;
+            EXPECT_FLOAT_EQ(v[static_cast<std::size_t>(n)], expected[n]) << "step " << n + 1;
     }
 }
 
@@ -167,7 +168,7 @@ TEST(VoiceLfo, FrequencyAboveHalfTheControlRateIsLimited)
     cDspVoiceLfo saw = makeLfo(cDspVoiceLfo::kSaw, 1000.0f);
     const std::vector<float> v = run(saw, 6);
     for (int n = 0; n < 6; ++n)
-        EXPECT_EQ(v[n], n % 2 == 0 ? 1.0f : 0.0f);
+        EXPECT_EQ(v[static_cast<std::size_t>(n)], n % 2 == 0 ? 1.0f : 0.0f);
 }
 
 TEST(VoiceLfo, NoiseDrawsAValuePerStepAndKeepsItsSequenceAcrossResets)

@@ -29,7 +29,8 @@ std::vector<std::int16_t> sineWords(int points, int period, double amplitude = 2
 {
     std::vector<std::int16_t> words(static_cast<size_t>(points));
     for (int i = 0; i < points; ++i)
-        words[i] = static_cast<std::int16_t>(std::lround(amplitude * std::sin(2.0 * kPi * i / period)));
+        words[static_cast<std::size_t>(i)] =
+            static_cast<std::int16_t>(std::lround(amplitude * std::sin(2.0 * kPi * i / period)));
     return words;
 }
 
@@ -249,9 +250,10 @@ TEST(VoiceRender, StartDelayShiftsTheOnsetToTheNextBlockBoundary)
     {
         const std::vector<float> delayed = render(c.samples);
         for (int n = 0; n < c.onsetFrames; ++n)
-            ASSERT_EQ(delayed[n], 0.0f) << c.samples << " samples, frame " << n;
-        for (size_t n = c.onsetFrames; n < delayed.size(); ++n)
-            ASSERT_EQ(delayed[n], undelayed[n - c.onsetFrames]) << c.samples << " samples, frame " << n;
+            ASSERT_EQ(delayed[static_cast<std::size_t>(n)], 0.0f) << c.samples << " samples, frame " << n;
+        for (size_t n = static_cast<std::size_t>(c.onsetFrames); n < delayed.size(); ++n)
+            ASSERT_EQ(delayed[n], undelayed[n - static_cast<std::size_t>(c.onsetFrames)])
+                << c.samples << " samples, frame " << n;
     }
 }
 
@@ -269,11 +271,11 @@ TEST(VoiceRender, FadeInAndKillAreLinearOver64Frames)
     const float right = 0.5f * 0.25f;
     for (int n = 0; n < kBlock; ++n)
     {
-        EXPECT_NEAR(rig.left[n], left * n / 64.0f, 1e-6f) << n;
-        EXPECT_NEAR(rig.right[n], right * n / 64.0f, 1e-6f) << n;
+        EXPECT_NEAR(rig.left[static_cast<std::size_t>(n)], left * n / 64.0f, 1e-6f) << n;
+        EXPECT_NEAR(rig.right[static_cast<std::size_t>(n)], right * n / 64.0f, 1e-6f) << n;
     }
     for (int n = kBlock; n < 3 * kBlock; ++n)
-        EXPECT_NEAR(rig.left[n], left, 1e-6f) << n;
+        EXPECT_NEAR(rig.left[static_cast<std::size_t>(n)], left, 1e-6f) << n;
 
     rig.wg().setAliveGain(0.0f);
     EXPECT_EQ(rig.processBlock(), 1);
@@ -281,8 +283,8 @@ TEST(VoiceRender, FadeInAndKillAreLinearOver64Frames)
     EXPECT_EQ(rig.wg().getLevel(), 0.0f);
     for (int n = 0; n < kBlock; ++n)
     {
-        EXPECT_NEAR(rig.left[3 * kBlock + n], left * (64 - n) / 64.0f, 1e-6f) << n;
-        EXPECT_NEAR(rig.right[3 * kBlock + n], right * (64 - n) / 64.0f, 1e-6f) << n;
+        EXPECT_NEAR(rig.left[static_cast<std::size_t>(3 * kBlock + n)], left * (64 - n) / 64.0f, 1e-6f) << n;
+        EXPECT_NEAR(rig.right[static_cast<std::size_t>(3 * kBlock + n)], right * (64 - n) / 64.0f, 1e-6f) << n;
     }
 }
 
@@ -471,7 +473,7 @@ TEST(VoiceRender, LoopUntilReleaseHoldsItsLevelThenPlaysToTheSampleEnd)
     EXPECT_TRUE(rig.wg().hasEnded());
     EXPECT_LE(blocks, 6); // at most 350 points from inside the loop to the end
     EXPECT_LT(rig.wg().getLevel(), 0.8f);
-    const float tail = *std::max_element(rig.left.begin() + releasedAt, rig.left.end());
+    const float tail = *std::max_element(rig.left.begin() + static_cast<std::ptrdiff_t>(releasedAt), rig.left.end());
     EXPECT_NEAR(tail, kLoud * kWordToOutput, 0.05 * kLoud * kWordToOutput);
 }
 
@@ -618,7 +620,7 @@ TEST(VoiceRender, RandomPointsNeverReadOutsideTheSample)
     {
         const int points = uniform(0, 300);
         const auto start = static_cast<std::uint32_t>(uniform(0, 40));
-        std::vector<std::int16_t> words(points + start);
+        std::vector<std::int16_t> words(static_cast<unsigned>(points + start));
         std::vector<std::uint8_t> extension(words.size());
         for (auto& w : words)
             w = static_cast<std::int16_t>(uniform(-32768, 32767));
@@ -776,7 +778,9 @@ TEST(VoiceRender, ReadersPlayTheirDefinitionAtEveryLoopBoundary)
                 {
                     std::vector<std::int32_t> points(kSamplePoints);
                     for (int i = 0; i < kSamplePoints; ++i)
-                        points[i] = words[i] * 256 + (withExtension ? extension[i] : 0);
+                        points[static_cast<std::size_t>(i)] =
+                            words[static_cast<std::size_t>(i)] * 256 +
+                            (withExtension ? extension[static_cast<std::size_t>(i)] : 0);
                     const int end = c.loop ? c.loopStart + c.loopLength + 50 : 1500;
                     const int loopEnd = c.loopStart + c.loopLength;
 
