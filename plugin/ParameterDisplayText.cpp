@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
@@ -24,10 +25,10 @@ struct NameList
     }
 };
 
-template <int N>
+template <std::size_t N>
 constexpr NameList makeList(const char* const (&names)[N], int firstValue = 0)
 {
-    return { names, N, firstValue };
+    return { names, static_cast<int>(N), firstValue };
 }
 
 constexpr const char* kSwitchNames[] = { "Off", "On" };

@@ -37,59 +37,36 @@ int fineTuneToFourteenBits(int cents)
     return std::clamp(kPitchWheelCentre + cents * kPitchWheelCentre / kCentsPerSemitone, 0, kFourteenBitMax);
 }
 
-// What a step's rows share.
-struct cStepRule
+// A forced resend leaves the rows of these steps alone.
+bool obeysForce(SyncStep step)
 {
-    bool obeysForce;
-    // The cache goes back to 0 for a new engine.
-    bool resetForNewEngine;
-};
-
-cStepRule ruleOf(SyncStep step)
-{
-    switch (step)
-    {
-    case SyncStep::tone:
-        return { true, false };
-    case SyncStep::expressionAssign:
-    case SyncStep::velocityPoints:
-        return { false, false };
-    case SyncStep::keyTunings:
-        return { false, true };
-    default:
-        return { true, true };
-    }
+    return step != SyncStep::expressionAssign && step != SyncStep::keyTunings && step != SyncStep::velocityPoints;
 }
 
+// A new engine needs the rows of these steps again; the others keep what they last took.
+bool resetForNewEngine(SyncStep step)
+{
+    return step != SyncStep::tone && step != SyncStep::expressionAssign && step != SyncStep::velocityPoints;
+}
+
+// The INFO line of a change, for the steps that write one.
 void logChange(SyncStep step, const char* name, int number, int value)
 {
     cLog& log = *cLog::getInstance();
-    switch (step)
-    {
-    case SyncStep::assignableControls:
+    if (step == SyncStep::assignableControls)
         log.print(cLog::kInfo, "q8m parameter %s changed: number %d, value %d", name, number, value);
-        break;
-    case SyncStep::reverbValues:
+    else if (step == SyncStep::reverbValues)
         log.print(cLog::kInfo, "reverb parameter %s changed: number %d, value %d", name, number, value);
-        break;
-    case SyncStep::efxSwitches:
+    else if (step == SyncStep::efxSwitches)
         log.print(cLog::kInfo, "efx switch %s changed: value %d", name, value);
-        break;
-    case SyncStep::efxTypes:
+    else if (step == SyncStep::efxTypes)
         log.print(cLog::kInfo, "efx type %s changed: value %d", name, value);
-        break;
-    case SyncStep::efxParameters:
+    else if (step == SyncStep::efxParameters)
         log.print(cLog::kInfo, "efx prm %s changed: value %d", name, value);
-        break;
-    case SyncStep::keyTunings:
+    else if (step == SyncStep::keyTunings)
         log.print(cLog::kInfo, "[%3d]%-16s changed: value %d", number, name, value);
-        break;
-    case SyncStep::velocityPoints:
+    else if (step == SyncStep::velocityPoints)
         log.print(cLog::kInfo, "Changed Section %-28s: value %d", name, value);
-        break;
-    default:
-        break;
-    }
 }
 
 int convert(ParameterConversion conversion, float value)
@@ -159,7 +136,7 @@ void ParameterSync::prepare(juce::AudioProcessorValueTreeState& tree, const Para
 void ParameterSync::resetEngineCache()
 {
     for (Binding& binding : bindings)
-        if (ruleOf(binding.row->step).resetForNewEngine)
+        if (resetForNewEngine(binding.row->step))
             binding.last = 0.0f;
     std::fill(&lastEfxParamValues[0][0][0], &lastEfxParamValues[0][0][0] + kSlotCount * kTypeCount * kParamCount,
               kNeverSent);
@@ -192,7 +169,7 @@ void ParameterSync::syncBinding(ParameterSyncTarget& target, Binding& binding, b
     const SyncStep step = binding.row->step;
     const float value =
         binding.row->route == ParameterRoute::tone ? static_cast<float>(target.getSelectedTone()) : binding.read();
-    if (value == binding.last && !(force && ruleOf(step).obeysForce))
+    if (value == binding.last && !(force && obeysForce(step)))
         return;
     binding.last = value;
     logChange(step, binding.name, binding.number, static_cast<int>(value));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 
 namespace
 {
@@ -149,11 +150,11 @@ constexpr cEfxDisplay kCompressorParams[] = {
     { "Stereo Link", kPrmDisplaySwitch },
 };
 
-template <int N>
+template <std::size_t N>
 constexpr cEfxTypeDisplay makeType(const char* name, const cEfxDisplay (&params)[N], int main1, int main2,
                                    int manual = -1)
 {
-    return { name, params, N, main1, main2, manual };
+    return { name, params, static_cast<int>(N), main1, main2, manual };
 }
 
 constexpr cEfxTypeDisplay kTypes[cEfxTable::kTypeCount] = {

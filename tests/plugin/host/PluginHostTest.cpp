@@ -155,5 +155,5 @@ INSTANTIATE_TEST_SUITE_P(
                                   [] { return static_cast<juce::AudioPluginFormat*>(new juce::VST3PluginFormat()); } },
                     Deliverable { "VST2", "Q8M_VST2_PLUGIN", "2.0.0.0",
                                   [] { return static_cast<juce::AudioPluginFormat*>(new juce::VSTPluginFormat()); } }),
-    [](const testing::TestParamInfo<Deliverable>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Deliverable>& tested) { return std::string(tested.param.name); });
 } // namespace
