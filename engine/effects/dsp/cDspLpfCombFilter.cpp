@@ -34,7 +34,7 @@ void cDspFeedbackDelay::clear()
 
 bool cDspFeedbackDelay::isClear() const
 {
-    const auto used = m_buffer.begin() + std::min<std::size_t>(m_delay, m_buffer.size());
+    const auto used = m_buffer.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(m_delay, m_buffer.size()));
     return std::all_of(m_buffer.begin(), used, [](float x) { return x == 0.0f; });
 }
 

@@ -9,6 +9,10 @@ public:
     cPluginKeyboardNote(int key, int velocity, int shiftedKey)
         : m_key(key), m_velocity(velocity), m_shiftedKey(shiftedKey)
     {}
+    cPluginKeyboardNote(const cPluginKeyboardNote&) = default;
+    cPluginKeyboardNote(cPluginKeyboardNote&&) = default;
+    cPluginKeyboardNote& operator=(const cPluginKeyboardNote&) = default;
+    cPluginKeyboardNote& operator=(cPluginKeyboardNote&&) = default;
     virtual ~cPluginKeyboardNote() = default;
 
     int m_key;

@@ -13,7 +13,7 @@ public:
 
     cPluginComponentOrganClick() : cPluginComponentKeyed(nullptr) {}
 
-    void disconnect(cPluginBase* plugin) override { dropAll(); }
+    void disconnect(cPluginBase* /*plugin*/) override { dropAll(); }
     void allNotesOff() override { dropAll(); }
     void keyOn(int key, int velocity) override;
     void keyOff(int key, int velocity) override { keyOffFirst(key, velocity); }

@@ -41,7 +41,7 @@ public:
     cPluginComponentSolo();
 
     void connect(cPluginBase* plugin) override;
-    void disconnect(cPluginBase* plugin) override { releaseAll(); }
+    void disconnect(cPluginBase* /*plugin*/) override { releaseAll(); }
     void allNotesOff() override { releaseAll(); }
     void keyOn(int key, int velocity) override;
     void keyOff(int key, int velocity) override;

@@ -12,7 +12,7 @@ public:
     cPluginComponentSoundOffNoise() : cPluginComponentKeyed(nullptr) {}
 
     // Both only empty the key list.
-    void disconnect(cPluginBase* plugin) override { dropAll(); }
+    void disconnect(cPluginBase* /*plugin*/) override { dropAll(); }
     void allNotesOff() override { dropAll(); }
     void keyOn(int key, int velocity) override;
     void keyOff(int key, int velocity) override { keyOffFirst(key, velocity); }

@@ -14,7 +14,7 @@ public:
     static constexpr int kNoiseTag = 34;
 
     void connect(cPluginBase* plugin) override;
-    void disconnect(cPluginBase* plugin) override { cut(); }
+    void disconnect(cPluginBase* /*plugin*/) override { cut(); }
     void allNotesOff() override { cut(); }
     void keyOn(int key, int velocity) override;
 

@@ -14,10 +14,10 @@ public:
 
     cPluginComponentTest();
 
-    void disconnect(cPluginBase* plugin) override { releaseAll(); }
+    void disconnect(cPluginBase* /*plugin*/) override { releaseAll(); }
     void allNotesOff() override { releaseAll(); }
     void keyOn(int key, int velocity) override;
-    void keyOff(int key, int velocity) override { releaseAll(); }
+    void keyOff(int /*key*/, int /*velocity*/) override { releaseAll(); }
 
     const cRtVector<cPluginVoiceRef>& getVoices() const { return m_voices; }
 

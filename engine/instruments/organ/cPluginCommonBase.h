@@ -13,24 +13,24 @@ public:
     virtual ~cPluginCommonBase() = default;
 
     // The first manual, right after creation.
-    virtual void onRegisterCommon(cPluginManualBase* manual) {}
+    virtual void onRegisterCommon(cPluginManualBase* /*manual*/) {}
     // The last manual, right before deletion.
-    virtual void onUnregisterCommon(cPluginManualBase* manual) {}
-    virtual void onRegisterManual(cPluginManualBase* manual) {}
-    virtual void onUnregisterManual(cPluginManualBase* manual) {}
-    virtual void onKeyOn(int manual, int key, int velocity) {}
+    virtual void onUnregisterCommon(cPluginManualBase* /*manual*/) {}
+    virtual void onRegisterManual(cPluginManualBase* /*manual*/) {}
+    virtual void onUnregisterManual(cPluginManualBase* /*manual*/) {}
+    virtual void onKeyOn(int /*manual*/, int /*key*/, int /*velocity*/) {}
     // A key no longer held, released or freed by a pedal.
-    virtual void onKeyOff(int manual, int key, int velocity) {}
+    virtual void onKeyOff(int /*manual*/, int /*key*/, int /*velocity*/) {}
     // Every controller but 120, 121 and 123.
-    virtual void onControlChange(int manual, int cc, int value) {}
+    virtual void onControlChange(int /*manual*/, int /*cc*/, int /*value*/) {}
     // id 0-599: the channel's effect-block parameters.
-    virtual void onEffectPrmChange(int manual, int id, int value) {}
+    virtual void onEffectPrmChange(int /*manual*/, int /*id*/, int /*value*/) {}
     // id 0-99: the channel's instrument parameters.
-    virtual void onPrmChange(int manual, int id, int value) {}
-    virtual void onTuningChange(int manual) {}
+    virtual void onPrmChange(int /*manual*/, int /*id*/, int /*value*/) {}
+    virtual void onTuningChange(int /*manual*/) {}
     virtual void onProgramChange() {}
     // Controller 120 or 123.
-    virtual void onAllKeyOff(int manual) {}
+    virtual void onAllKeyOff(int /*manual*/) {}
 };
 
 // What every organ object keeps the same way: the manuals registered with it and the current

@@ -16,6 +16,11 @@ public:
     class cSoundfontInfo
     {
     public:
+        cSoundfontInfo() = default;
+        cSoundfontInfo(const cSoundfontInfo&) = default;
+        cSoundfontInfo(cSoundfontInfo&&) = default;
+        cSoundfontInfo& operator=(const cSoundfontInfo&) = default;
+        cSoundfontInfo& operator=(cSoundfontInfo&&) = default;
         virtual ~cSoundfontInfo() = default;
 
         std::string m_filename;
@@ -28,6 +33,11 @@ public:
     public:
         static constexpr int kParameterCount = 16;
 
+        cEfxInfo() = default;
+        cEfxInfo(const cEfxInfo&) = default;
+        cEfxInfo(cEfxInfo&&) = default;
+        cEfxInfo& operator=(const cEfxInfo&) = default;
+        cEfxInfo& operator=(cEfxInfo&&) = default;
         virtual ~cEfxInfo() = default;
 
         std::uint16_t m_type = 0;
@@ -40,6 +50,11 @@ public:
     public:
         static constexpr int kEffectBlockCount = 3;
 
+        cToneInfo() = default;
+        cToneInfo(const cToneInfo&) = default;
+        cToneInfo(cToneInfo&&) = default;
+        cToneInfo& operator=(const cToneInfo&) = default;
+        cToneInfo& operator=(cToneInfo&&) = default;
         virtual ~cToneInfo() = default;
 
         std::string m_name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 // Objects that the audio thread retires and another thread deletes: a fixed table of slots
 // that any thread fills and any thread empties without a lock, so the audio thread never runs
@@ -52,5 +53,5 @@ public:
     }
 
 private:
-    std::atomic<T*> m_slots[N] = {};
+    std::atomic<T*> m_slots[static_cast<std::size_t>(N)] = {};
 };

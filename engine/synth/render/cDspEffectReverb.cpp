@@ -123,7 +123,7 @@ void cDspEffectReverb::update()
 void cDspEffectReverb::reset()
 {
     m_network.clear();
-    m_silentBlocks = 0;
+    m_silentInputBlocks = 0;
     m_dcCut.reset();
     m_preDelay.clear();
     m_wet1Fade.reset();
@@ -169,10 +169,10 @@ void cDspEffectReverb::render(cBlockBuffer** inputs, cBlockBuffer** outputs)
 
 void cDspEffectReverb::considerSleep(bool heardSilence)
 {
-    m_silentBlocks = heardSilence ? m_silentBlocks + 1 : 0;
-    if (!m_sleepEnabled || m_networkAsleep || m_silentBlocks < kBlocksBeforeSleepCheck)
+    m_silentInputBlocks = heardSilence ? m_silentInputBlocks + 1 : 0;
+    if (!m_sleepEnabled || m_networkAsleep || m_silentInputBlocks < kBlocksBeforeSleepCheck)
         return;
     // A long tail that still rings is looked at again after as many blocks.
-    m_silentBlocks = 0;
+    m_silentInputBlocks = 0;
     m_networkAsleep = m_network.isClear();
 }

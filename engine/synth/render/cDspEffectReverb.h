@@ -74,5 +74,5 @@ private:
     float m_enable = 1.0f;
     bool m_sleepEnabled = true;
     bool m_networkAsleep = false;
-    int m_silentBlocks = 0;
+    int m_silentInputBlocks = 0;
 };

@@ -344,7 +344,8 @@ TEST(DspEffectReverb, NetworkSleepsOnceItsTailHasDiedAwayAndWakesWithoutADiffere
         for (ReverbRig* r : { &sleeping, &awake })
         {
             const auto at = [&](size_t from, size_t to) {
-                return std::vector<float>(input.begin() + from, input.begin() + to);
+                return std::vector<float>(input.begin() + static_cast<std::ptrdiff_t>(from),
+                                          input.begin() + static_cast<std::ptrdiff_t>(to));
             };
             std::vector<float> l;
             std::vector<float> rr;

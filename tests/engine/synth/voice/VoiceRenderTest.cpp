@@ -620,7 +620,7 @@ TEST(VoiceRender, RandomPointsNeverReadOutsideTheSample)
     {
         const int points = uniform(0, 300);
         const auto start = static_cast<std::uint32_t>(uniform(0, 40));
-        std::vector<std::int16_t> words(static_cast<unsigned>(points + start));
+        std::vector<std::int16_t> words(static_cast<std::size_t>(static_cast<unsigned>(points) + start));
         std::vector<std::uint8_t> extension(words.size());
         for (auto& w : words)
             w = static_cast<std::int16_t>(uniform(-32768, 32767));
