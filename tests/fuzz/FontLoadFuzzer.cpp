@@ -78,6 +78,10 @@ void checkFont(const cXfont& font)
 }
 } // namespace
 
+// The entry points libFuzzer calls.
+extern "C" int LLVMFuzzerInitialize(int*, char***);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     const char* folder = std::getenv("TMPDIR");

@@ -99,7 +99,8 @@ int main(int argc, char** argv)
     // Truncated banks: cut inside the header, the INFO list, the sample data and the records.
     for (const std::size_t keep :
          { std::size_t { 12 }, full.size() / 8, full.size() / 3, full.size() / 2, full.size() - 7 })
-        seeds.emplace_back("full-cut-" + std::to_string(keep) + ".sf2", Bytes(full.begin(), full.begin() + keep));
+        seeds.emplace_back("full-cut-" + std::to_string(keep) + ".sf2",
+                           Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(keep)));
 
     // Record chunks out of their standard order.
     Sf2Writer::Chunk riff = smallBank().buildRiff();

@@ -20,7 +20,7 @@ class cDspRegisterFilter
 public:
     static constexpr int kMaxStages = 4;
 
-    template <int tCount>
+    template <std::size_t tCount>
     explicit cDspRegisterFilter(const cDspRegisterStage (&stages)[tCount])
     {
         for (const cDspRegisterStage& stage : stages)

@@ -6,6 +6,7 @@
 #include "cDspRotaryAmp.h"
 #include "cDspRotarySpeakerBase.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Base of the organ hosts: a fixed number of mixer lines of their own, taken all together or
@@ -110,7 +111,9 @@ template <int tCount>
 class cStoredValues
 {
 public:
-    explicit cStoredValues(const int (&ids)[tCount], const char* owner) : m_ids(ids), m_owner(owner) {}
+    explicit cStoredValues(const int (&ids)[static_cast<std::size_t>(tCount)], const char* owner)
+        : m_ids(ids), m_owner(owner)
+    {}
 
     bool store(int id, int value)
     {
@@ -147,9 +150,9 @@ private:
     }
     void refuse(int id) const;
 
-    const int (&m_ids)[tCount];
+    const int (&m_ids)[static_cast<std::size_t>(tCount)];
     const char* m_owner;
-    std::int32_t m_values[tCount] = {};
+    std::int32_t m_values[static_cast<std::size_t>(tCount)] = {};
 };
 
 void logRefusedStoredValue(const char* owner, int id);

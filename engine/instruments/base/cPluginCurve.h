@@ -10,6 +10,10 @@ class cCurvePoint
 public:
     cCurvePoint() = default;
     cCurvePoint(float x, float y) : m_x(x), m_y(y) {}
+    cCurvePoint(const cCurvePoint&) = default;
+    cCurvePoint(cCurvePoint&&) = default;
+    cCurvePoint& operator=(const cCurvePoint&) = default;
+    cCurvePoint& operator=(cCurvePoint&&) = default;
     virtual ~cCurvePoint() = default;
 
     float m_x = 0.0f;

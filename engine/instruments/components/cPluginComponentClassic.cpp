@@ -12,7 +12,6 @@ namespace
 {
 constexpr int kCrescendoControllers[] = { 88, 106 };
 constexpr int kFieldsPerRegister = 10;
-constexpr int kPedalReleaseVelocity = 64;
 // Registers switched on later start at the lowest layer.
 constexpr int kLaterLayer = 1;
 constexpr int kFirstMask = 1;

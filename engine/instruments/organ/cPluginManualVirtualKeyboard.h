@@ -19,6 +19,11 @@ public:
 class cPluginManualVirtualKey
 {
 public:
+    cPluginManualVirtualKey() = default;
+    cPluginManualVirtualKey(const cPluginManualVirtualKey&) = default;
+    cPluginManualVirtualKey(cPluginManualVirtualKey&&) = default;
+    cPluginManualVirtualKey& operator=(const cPluginManualVirtualKey&) = default;
+    cPluginManualVirtualKey& operator=(cPluginManualVirtualKey&&) = default;
     virtual ~cPluginManualVirtualKey() = default;
 
     std::int32_t m_key = 0;

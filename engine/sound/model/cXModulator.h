@@ -92,6 +92,10 @@ class cXModulatorList
 {
 public:
     cXModulatorList() = default;
+    cXModulatorList(const cXModulatorList&) = default;
+    cXModulatorList(cXModulatorList&&) = default;
+    cXModulatorList& operator=(const cXModulatorList&) = default;
+    cXModulatorList& operator=(cXModulatorList&&) = default;
     virtual ~cXModulatorList() = default;
 
     // Stores under the modulator's key, replacing one of the same identity.

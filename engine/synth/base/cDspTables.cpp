@@ -47,7 +47,7 @@ inline void ensureTables()
 
 inline int tableIndex(float w, int steps)
 {
-    const int index = static_cast<int>(w * steps);
+    const int index = static_cast<int>(w * static_cast<float>(steps));
     return index < 0 ? 0 : (index > steps ? steps : index);
 }
 } // namespace

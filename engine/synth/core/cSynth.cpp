@@ -152,6 +152,12 @@ void cSynth::killAllVoicesAndWait()
         sleepMilliseconds(kKillWaitMilliseconds);
 }
 
+int cSynth::deleteRetiredFonts()
+{
+    // Here, where a font is a complete type, so that its destructor runs.
+    return m_retiredFonts.deleteAll();
+}
+
 double cSynth::getCpuLoad() const
 {
     return m_audioProcessor != nullptr ? m_audioProcessor->getCpuLoad() : 0.0;

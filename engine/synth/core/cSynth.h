@@ -69,7 +69,7 @@ public:
     void killAllVoicesAndWait();
 
     // Frees the fonts that removeFont let go; how many. For a thread other than the audio thread.
-    int deleteRetiredFonts() { return m_retiredFonts.deleteAll(); }
+    int deleteRetiredFonts();
     int getRetiredFontCount() const { return m_retiredFonts.getCount(); }
 
     double getCpuLoad() const;

@@ -432,7 +432,7 @@ TEST(DspEffectHosts, ManyCreateFeedReleaseCyclesLeaveEveryLineFree)
     CapturedLog log({ 2, 3 });
     for (int cycle = 0; cycle < 40; ++cycle)
     {
-        const HostKind& kind = hostKinds()[static_cast<std::size_t>(cycle % hostKinds().size())];
+        const HostKind& kind = hostKinds()[static_cast<std::size_t>(cycle) % hostKinds().size()];
         std::unique_ptr<cDspEffect> host = kind.make();
         host->setParameter(0, cycle % 2);
         rig.wire(*host);

@@ -70,9 +70,10 @@ public:
             const auto out = render(feeds);
             for (int i = 0; i < kBlock; ++i)
             {
-                EXPECT_TRUE(std::isfinite(out.first[i]) && std::isfinite(out.second[i]));
-                left = std::fmax(left, std::fabs(out.first[i]));
-                right = std::fmax(right, std::fabs(out.second[i]));
+                EXPECT_TRUE(std::isfinite(out.first[static_cast<std::size_t>(i)]) &&
+                            std::isfinite(out.second[static_cast<std::size_t>(i)]));
+                left = std::fmax(left, std::fabs(out.first[static_cast<std::size_t>(i)]));
+                right = std::fmax(right, std::fabs(out.second[static_cast<std::size_t>(i)]));
             }
         }
         return { left, right };
@@ -246,8 +247,9 @@ TEST(DspEffectOrgan, ToneWheelDirectPairBypassesEverything)
     const auto out = rig.render({ { cDspEffectToneWheel::kDirectLeft, 0.25f } });
     for (int i = 0; i < kBlock; ++i)
     {
-        EXPECT_FLOAT_EQ(out.first[i], 0.25f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * (i + kBlock) / kRate)));
-        EXPECT_EQ(out.second[i], 0.0f);
+        EXPECT_FLOAT_EQ(out.first[static_cast<std::size_t>(i)],
+                        0.25f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * (i + kBlock) / kRate)));
+        EXPECT_EQ(out.second[static_cast<std::size_t>(i)], 0.0f);
     }
     rig.set(1026, 2); // no such model
     rig.render();
@@ -403,7 +405,8 @@ int playWithoutRotarySpeaker()
     check(rmsOf(out.first) > 0.01f, "the dry organ sounds");
     bool same = true;
     for (int i = 0; i < kBlock; ++i)
-        same = same && out.first[i] == out.second[i] && std::isfinite(out.first[i]);
+        same = same && out.first[static_cast<std::size_t>(i)] == out.second[static_cast<std::size_t>(i)] &&
+               std::isfinite(out.first[static_cast<std::size_t>(i)]);
     check(same, "both sides carry the dry signal");
     check(host->getRotary().getSpeaker() == nullptr, "still no speaker");
     check(host->getRotary().getModel() == cDspRotaryHolder::kModel4, "the model stays");

@@ -169,7 +169,8 @@ TEST_F(OrganTypes, HammondClicksAtKeyOnAndReleaseAtDrawnLevels)
         EXPECT_TRUE(velocity == "20" || velocity == "40" || velocity == "60" || velocity == "100" || velocity == "127")
             << click << ": a table level, not the note velocity";
     }
-    EXPECT_EQ(linesWith(lines, "Plugin Component Organ ClickOff on:").size(), onClicks.size() + offClicks);
+    EXPECT_EQ(linesWith(lines, "Plugin Component Organ ClickOff on:").size(),
+              onClicks.size() + static_cast<std::size_t>(offClicks));
 }
 
 TEST_F(OrganTypes, PercussionSoundsOnTheFirstKeyAndDecaysForLegatoKeys)

@@ -118,7 +118,7 @@ protected:
         m_preset->m_program = m_programs[static_cast<std::size_t>(index)];
         m_manuals[static_cast<std::size_t>(index)]->connect(channelOf(index));
     }
-    cPluginContainer* channelOf(int index) { return m_channels[index].get(); }
+    cPluginContainer* channelOf(int index) { return m_channels[static_cast<std::size_t>(index)].get(); }
     Journal take()
     {
         Journal lines = *m_journal;
