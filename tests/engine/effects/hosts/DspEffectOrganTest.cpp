@@ -457,8 +457,8 @@ TEST(DspEffectOrgan, ClassicDryPairAndSend)
     for (int i = 0; i < kBlock; ++i)
     {
         const float s = static_cast<float>(std::sin(2.0 * M_PI * 440.0 * (i + 3 * kBlock) / kRate));
-        EXPECT_FLOAT_EQ(out.first[i], 0.25f * s);
-        EXPECT_FLOAT_EQ(out.second[i], -0.5f * s);
+        EXPECT_FLOAT_EQ(out.first[static_cast<std::size_t>(i)], 0.25f * s);
+        EXPECT_FLOAT_EQ(out.second[static_cast<std::size_t>(i)], -0.5f * s);
     }
     EXPECT_GE(rig.releaseAndDrain(), 0);
 }

@@ -268,8 +268,8 @@ TEST(EfxInvariantsCounter, SeesTheHeapAllocationsOfThisThread)
 
 INSTANTIATE_TEST_SUITE_P(EveryType, EfxInvariants, ::testing::ValuesIn(everyCase()),
                          [](const ::testing::TestParamInfo<InvariantCase>& tested) {
-                             std::string name =
-                                 nameOf(tested.param.row->type) + " " + std::to_string(static_cast<int>(tested.param.rate));
+                             std::string name = nameOf(tested.param.row->type) + " " +
+                                                std::to_string(static_cast<int>(tested.param.rate));
                              std::replace_if(
                                  name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return name;
