@@ -39,7 +39,8 @@ void cPluginComponentClassic::resetDivision(const cXPreset* preset, int programN
     {
         for (int s = 0; s < cOrganRegister::kStopCount; ++s)
         {
-            const cXProgram program(programNumber, static_cast<std::uint16_t>(r * cOrganRegister::kStopCount + s),
+            const cXProgram program(static_cast<std::uint16_t>(programNumber),
+                                    static_cast<std::uint16_t>(r * cOrganRegister::kStopCount + s),
                                     preset != nullptr ? preset->m_program.m_bankLsb : 0);
             m_registers[r].m_stops[s].m_preset =
                 preset != nullptr && preset->m_font != nullptr ? preset->m_font->findPreset(program) : nullptr;

@@ -20,7 +20,6 @@ namespace
 constexpr int kUpper = 0;
 constexpr int kLower = 1;
 constexpr int kPedal = 2;
-constexpr int kPedalReleaseVelocity = 64;
 constexpr int kHumKey = 60;
 constexpr int kVolume = 7;
 constexpr int kExpression = 11;

@@ -26,6 +26,11 @@ public:
 class cVoxContact
 {
 public:
+    cVoxContact() = default;
+    cVoxContact(const cVoxContact&) = default;
+    cVoxContact(cVoxContact&&) = default;
+    cVoxContact& operator=(const cVoxContact&) = default;
+    cVoxContact& operator=(cVoxContact&&) = default;
     virtual ~cVoxContact() = default;
 
     // Bus-bar level x bus-bar gain x contact gain.

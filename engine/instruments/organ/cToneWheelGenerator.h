@@ -23,6 +23,11 @@ class cBusBar
 public:
     static constexpr float kPercussionSourceBoost = 1.38f;
 
+    cBusBar() = default;
+    cBusBar(const cBusBar&) = default;
+    cBusBar(cBusBar&&) = default;
+    cBusBar& operator=(const cBusBar&) = default;
+    cBusBar& operator=(cBusBar&&) = default;
     virtual ~cBusBar() = default;
 
     // Clamped to 0-8; 3 dB per step with 8 at 0 dB, 0 silent. False when unchanged.
