@@ -186,7 +186,8 @@ constexpr ToneSpec kTones[] = {
     { "Vibrato Drawbar Organ", kFluidOrgan, 0, 16, kPluginTypeHammond, kMainTag, kNoLayer, kVibratoRotary,
       "organ, vibrato", "Drawbar organ with vibrato through a rotary speaker" },
     { "Classic Organ", kFluidOrgan, 0, 19, kPluginTypeClassicOrgan, kClassicStopTag, kNoLayer, kReverb,
-      "organ, classic, registers", "Classic organ: principal register, flute and reed registers by crescendo" },
+      "organ, classic, registers",
+      "Classic organ: principal register; flute and reed registers by crescendo (Q8M Control 1)" },
     { "Compact Drawbar Organ", kTimGmOrgan, 0, 16, kPluginTypeOrgan, kMainTag, kNoLayer, kRotary, "organ, compact",
       "Small drawbar organ through a rotary speaker" },
     { "Harpsichord", kFluidInstruments, 0, 6, kPluginTypeHarpsichord, kMainTag, kNoLayer, kReverb,
@@ -388,6 +389,13 @@ constexpr int kEffectSwitchOffset = 1;
 
 // Plug-in parameter ids of the tone and its effects.
 constexpr const char* kSoundIdParameter = "soundId";
+// The first assignable control sends controller 106, which the classic organ reads as its
+// crescendo (bit r switches register r). Its centre (0) would switch on only the seventh
+// register, so the classic organ starts from the principal alone (controller value 1) and the
+// other presets keep the centre.
+constexpr const char* kCrescendoControlParameter = "q8mcontrol1";
+constexpr int kControlCentre = 64;
+constexpr int kPrincipalOnly = 1;
 constexpr const char* kEffectTypeParameter[kEffectSlotCount] = { "efx1Type", "efx2Type", "efx3Type" };
 constexpr const char* kEffectOnParameter[kEffectSlotCount] = { "efx1On", "efx2On", "efx3On" };
 
@@ -716,6 +724,9 @@ std::vector<FactoryPreset> DataFolderMaker::factoryPresets()
 
         // The effect types and their default parameters, as the bank's preset sets them.
         preset.m_parameters.emplace_back(kSoundIdParameter, id);
+        preset.m_parameters.emplace_back(kCrescendoControlParameter, spec.m_pluginType == kPluginTypeClassicOrgan
+                                                                         ? kPrincipalOnly - kControlCentre
+                                                                         : 0);
         for (int slot = 0; slot < kEffectSlotCount; ++slot)
         {
             const EffectSlot& effect = spec.m_effects[static_cast<std::size_t>(slot)];
