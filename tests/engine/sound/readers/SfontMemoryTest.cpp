@@ -67,7 +67,7 @@ std::size_t addressSpaceInUse()
 // Runs body in a child process whose address space may grow by at most `headroom` bytes. The
 // child's exit code (3 when an exception left body); 128 + the signal when one ended it; -1
 // when it ran longer than a minute. The child never returns into the test framework.
-int runWithAddressLimit(std::size_t headroom, const std::function<int()>& body)
+[[maybe_unused]] int runWithAddressLimit(std::size_t headroom, const std::function<int()>& body)
 {
     const pid_t child = fork();
     if (child == 0)
