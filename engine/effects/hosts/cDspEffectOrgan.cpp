@@ -159,14 +159,28 @@ float expressionGain(int value, int minimum)
 
 void setAmpParameter(cDspRotaryAmp& amp, int index, int value)
 {
-    using Setter = void (cDspRotaryAmp::*)(int);
-    static constexpr Setter kSetters[] = {
-        &cDspRotaryAmp::setAmpPrmSwitch,   &cDspRotaryAmp::setAmpPrmDrive,    &cDspRotaryAmp::setAmpPrmTone,
-        &cDspRotaryAmp::setAmpPrmLevel,    &cDspRotaryAmp::setAmpPrmLowFreq,  &cDspRotaryAmp::setAmpPrmLowGain,
-        &cDspRotaryAmp::setAmpPrmHighFreq, &cDspRotaryAmp::setAmpPrmHighGain,
-    };
-    if (index >= 0 && index < static_cast<int>(sizeof(kSetters) / sizeof(kSetters[0])))
-        (amp.*kSetters[index])(value);
+    // A switch, not a table of member pointers: GCC's bounds sanitizer misreads calls through those.
+    switch (index)
+    {
+    case 0:
+        return amp.setAmpPrmSwitch(value);
+    case 1:
+        return amp.setAmpPrmDrive(value);
+    case 2:
+        return amp.setAmpPrmTone(value);
+    case 3:
+        return amp.setAmpPrmLevel(value);
+    case 4:
+        return amp.setAmpPrmLowFreq(value);
+    case 5:
+        return amp.setAmpPrmLowGain(value);
+    case 6:
+        return amp.setAmpPrmHighFreq(value);
+    case 7:
+        return amp.setAmpPrmHighGain(value);
+    default:
+        return;
+    }
 }
 
 void initOrganAmp(cDspRotaryAmp& amp)

@@ -378,7 +378,7 @@ TEST(DspEffectOrgan, PipeTremulantWobblesOnlyWhenOn)
 
 // What a host built while the real-time arena refuses its rotary speaker does; the number of
 // checks that failed. Run in a child process: an exhausted arena stays exhausted.
-int playWithoutRotarySpeaker()
+[[maybe_unused]] int playWithoutRotarySpeaker()
 {
     int failures = 0;
     auto check = [&failures](bool ok, const char* what) {
@@ -418,8 +418,12 @@ int playWithoutRotarySpeaker()
 // sides, a model change is refused while memory lacks, and the host still finishes.
 TEST(DspEffectOrganDeathTest, HostWithoutRotarySpeakerPlaysDryAndFinishes)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "exhausting the real-time arena is not reproduced under AddressSanitizer";
+#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(playWithoutRotarySpeaker() == 0 ? 0 : 1), testing::ExitedWithCode(0), "");
+#endif
 }
 
 // A parameter id of no stored slot is refused with a line and nothing is written.
