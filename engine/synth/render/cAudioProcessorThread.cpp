@@ -6,8 +6,6 @@
 #include "cLog.h"
 #include "cRtMemory.h"
 
-#include <atomic>
-
 namespace
 {
 // Bus numbers of the fixed routings.
@@ -29,9 +27,6 @@ constexpr int kBusLines[cAudioProcessorThread::kBusCount][3] = {
 
 // Smoothing of the load figure per block.
 constexpr double kCpuLoadSmoothing = 0.01;
-
-// Shared by every engine of the process.
-std::atomic<std::uint32_t> g_voiceFrameCounter { 0 };
 } // namespace
 
 cAudioProcessorThread::cAudioProcessorThread() : m_messages(this)
@@ -80,6 +75,9 @@ cAudioProcessorThread::~cAudioProcessorThread()
     m_tearingDown = true;
     m_messages.commit();
     m_messages.dispatch();
+    // The voices leave their list while the units live: a unit may keep an organ's own voices.
+    while (m_polyphony.getCount() > 0)
+        m_polyphony.remove(m_polyphony.getJob(0));
 }
 
 int cAudioProcessorThread::process(float* const* outputs, int frames) noexcept
@@ -130,9 +128,9 @@ void cAudioProcessorThread::writeOutput(float* left, float* right)
 void cAudioProcessorThread::updateVoiceFrameCounter()
 {
     if (m_polyphony.getCount() > 0)
-        g_voiceFrameCounter.fetch_add(kDspBlockSize, std::memory_order_relaxed);
+        m_voiceFrames += kDspBlockSize;
     else
-        g_voiceFrameCounter.store(0, std::memory_order_relaxed);
+        m_voiceFrames = 0;
 }
 
 void cAudioProcessorThread::updateCpuLoad(double startSeconds)
@@ -140,11 +138,6 @@ void cAudioProcessorThread::updateCpuLoad(double startSeconds)
     const double blockSeconds = kDspBlockSize / static_cast<double>(getEngineSampleRate());
     const double ratio = (cCurTime::getSeconds() - startSeconds) / blockSeconds;
     m_cpuLoad += (ratio - m_cpuLoad) * kCpuLoadSmoothing;
-}
-
-std::uint32_t cAudioProcessorThread::getVoiceFrameCounter()
-{
-    return g_voiceFrameCounter.load(std::memory_order_relaxed);
 }
 
 const cDspBusLine& cAudioProcessorThread::getBusLine(int bus) const

@@ -84,8 +84,11 @@ public:
     cDspMixerBuffer* getMixerBuffer() { return &m_mixerBuffer; }
     const cDspBusLine& getBusLine(int bus) const;
 
-    // Process-wide: frames rendered since the "Polyphony" list was last empty.
-    static std::uint32_t getVoiceFrameCounter();
+    // Frames this engine rendered since its "Polyphony" list was last empty: the common time
+    // base of the synthesised voices. 64-bit, so it never wraps while voices sound for hours.
+    std::uint64_t getVoiceFrameCounter() const { return m_voiceFrames; }
+    // Tests start the count near a large value.
+    void setVoiceFrameCounter(std::uint64_t frames) { m_voiceFrames = frames; }
 
 protected:
     void onAddVoice(cDspVoice* voice) override;
@@ -116,4 +119,5 @@ private:
     cDspFade m_masterFade;
     float m_masterVolume = 1.0f;
     double m_cpuLoad = 0.0;
+    std::uint64_t m_voiceFrames = 0;
 };

@@ -184,7 +184,7 @@ TEST_F(AudioProcessorThreadTest, FreshEngineRendersExactSilenceWithOnlyItsReverb
         EXPECT_TRUE(render(*m_engine).isSilent());
     EXPECT_EQ(m_engine->getEffectsJobCount(), 1);
     EXPECT_EQ(m_engine->getPolyphonyJobCount(), 0);
-    EXPECT_EQ(cAudioProcessorThread::getVoiceFrameCounter(), 0u);
+    EXPECT_EQ(m_engine->getVoiceFrameCounter(), 0u);
     // A measured share of the block's time: its size is the benchmarks' business.
     EXPECT_GE(m_engine->getCpuLoad(), 0.0);
     EXPECT_TRUE(std::isfinite(m_engine->getCpuLoad()));
@@ -244,14 +244,14 @@ TEST_F(AudioProcessorThreadTest, VoiceIsSilentUntilCommitThenSoundsFromTheNextBl
     EXPECT_TRUE(render(*m_engine).isConstant(1.0f));
     EXPECT_EQ(m_engine->getPolyphonyJobCount(), 1);
     EXPECT_TRUE(render(*m_engine).isConstant(1.0f));
-    EXPECT_EQ(cAudioProcessorThread::getVoiceFrameCounter(), 128u);
+    EXPECT_EQ(m_engine->getVoiceFrameCounter(), 128u);
 
     m_engine->removeVoice(&voice);
     m_engine->commit();
     EXPECT_TRUE(render(*m_engine).isSilent());
     EXPECT_EQ(m_engine->getPolyphonyJobCount(), 0);
     EXPECT_EQ(voice.getJobIndex(), -1);
-    EXPECT_EQ(cAudioProcessorThread::getVoiceFrameCounter(), 0u);
+    EXPECT_EQ(m_engine->getVoiceFrameCounter(), 0u);
 }
 
 TEST_F(AudioProcessorThreadTest, VoicesOnTheSameLinesSum)
@@ -546,4 +546,29 @@ TEST(AudioProcessorThread, CpuLoadStaysAtZeroWhileTheClockStandsStill)
         render(*engine);
     cCurTime::setManual(false);
     EXPECT_EQ(engine->getCpuLoad(), 0.0);
+}
+
+// Each engine counts its own frames with voices, in 64 bits: a second engine without voices
+// keeps its count at 0 and leaves the first one's alone, which runs on past 2^32.
+TEST(AudioProcessorThread, EachEngineCountsItsFramesWithVoicesPastThirtyTwoBits)
+{
+    ConstantVoice voice;
+    auto playing = makeEngine();
+    auto silent = makeEngine();
+    const std::uint64_t nearWrap = (std::uint64_t(1) << 32) - kDspBlockSize;
+    playing->setVoiceFrameCounter(nearWrap);
+    playing->addVoice(&voice);
+    playing->commit();
+    for (int block = 0; block < 3; ++block)
+    {
+        render(*playing);
+        render(*silent);
+    }
+    EXPECT_EQ(playing->getVoiceFrameCounter(), nearWrap + 3 * kDspBlockSize);
+    EXPECT_GE(playing->getVoiceFrameCounter(), std::uint64_t(1) << 32);
+    EXPECT_EQ(silent->getVoiceFrameCounter(), 0u);
+    playing->removeVoice(&voice);
+    playing->commit();
+    render(*playing);
+    EXPECT_EQ(playing->getVoiceFrameCounter(), 0u) << "back to 0 after a block without voices";
 }
