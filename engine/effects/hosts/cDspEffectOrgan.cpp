@@ -20,6 +20,15 @@ cDspEffectLineSet::cDspEffectLineSet(int lineCount) : m_lineCount(std::clamp(lin
 cDspEffectLineSet::~cDspEffectLineSet()
 {
     releaseLines();
+    delete m_kept;
+}
+
+void cDspEffectLineSet::keep(cDspEffectBound* object)
+{
+    if (object == m_kept)
+        return;
+    delete m_kept;
+    m_kept = object;
 }
 
 void cDspEffectLineSet::releaseLines()

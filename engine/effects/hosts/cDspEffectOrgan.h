@@ -9,6 +9,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// What an organ host keeps alive for its organ and deletes with itself: the organ's own
+// voices, which write into the host's lines and may still be in the engine after the organ
+// object has gone. The engine deletes the host only after it finished, once the organ had
+// taken those voices out, or when the engine itself goes.
+class cDspEffectBound : public cRtObject
+{
+public:
+    virtual ~cDspEffectBound() = default;
+};
+
 // Base of the organ hosts: a fixed number of mixer lines of their own, taken all together or
 // not at all. A host that could not get them all keeps none, so its buses stay empty, it
 // renders nothing and its voices end at once; it is let go once released. Audio thread after
@@ -19,8 +29,13 @@ public:
     static constexpr int kMaxLines = cDspBusLine::kSize;
 
     explicit cDspEffectLineSet(int lineCount);
-    // Returns its lines to the allocator.
+    // Returns its lines to the allocator and deletes what it keeps.
     ~cDspEffectLineSet() override;
+
+    // Takes the object over for the rest of the host's life; one at a time, a second replaces
+    // (and deletes) the first.
+    void keep(cDspEffectBound* object);
+    const cDspEffectBound* getKept() const { return m_kept; }
 
     // Takes the lines once; a second call keeps those the voices may already write into.
     void allocateLines(const cDspBusLine& bus) override;
@@ -50,6 +65,7 @@ private:
     int m_lineCount;
     std::int32_t m_lines[kMaxLines];
     float m_discard[kDspBlockSize] = {};
+    cDspEffectBound* m_kept = nullptr;
 };
 
 // The rotary speaker of an organ host with the host's stored rotary values. The speaker may be

@@ -5,6 +5,7 @@
 #include "cPluginElettricPiano.h"
 #include "cPluginHammond.h"
 #include "cPluginHarpsichord.h"
+#include "cPluginCommonFarfisa.h"
 #include "cPluginCommonPipe.h"
 #include "cPluginCommonVox.h"
 #include "cPluginManualToneWheel.h"
@@ -45,7 +46,7 @@ constexpr cPluginTypeEntry kTypes[kPluginTypeCount] = {
     { kPluginTypeToneWheelOrgan, "Tone Wheel Organ", make<cPluginManualToneWheel> },
     { kPluginTypeSolo, "Solo", make<cPluginSolo> },
     { kPluginTypeVoxOrgan, "Vox Continental Organ", make<cPluginManualVox> },
-    { kPluginTypeFarfisaOrgan, "Farfisa Compact Deluxe (I-1968)", make<cPluginMute> },
+    { kPluginTypeFarfisaOrgan, "Farfisa Compact Deluxe (I-1968)", make<cPluginManualFarfisa> },
     { kPluginTypePipeOrgan, "Pipe Organ", make<cPluginManualPipe> },
     { kPluginTypeReservedOrgan1, "Reserved Organ 1", make<cPluginMute> },
     { kPluginTypeReservedOrgan2, "Reserved Organ 2", make<cPluginMute> },

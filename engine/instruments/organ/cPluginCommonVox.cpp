@@ -1,5 +1,6 @@
 #include "cPluginCommonVox.h"
 
+#include "cOrganContacts.h"
 #include "cPluginBase.h"
 #include "cLog.h"
 #include "cSynthVoice.h"
@@ -56,23 +57,13 @@ constexpr cPedalRow kPedalRows[] = {
     { 21, { -40.0f, -34.0f } }, { 24, { -36.2f, -30.2f } }, { 45, { -27.0f, -26.9f } }, { 72, { -26.5f, -25.7f } }
 };
 
-// Effect parameters: instrument parameter ids first..last go to effectFirst on, clamped.
-struct cVoxEffectParameter
-{
-    int first;
-    int last;
-    int effectFirst;
-    int minimum;
-    int maximum;
-};
-constexpr cVoxEffectParameter kEffectParameters[] = {
+// Effect parameters, clamped; the amplifier's pass unchanged.
+constexpr cOrganEffectForward kEffectParameters[] = {
     { 32, 32, 1010, 0, 1 },    { 34, 34, 1011, 0, 5 },     { 36, 38, 1012, 0, 1 },     { 39, 39, 1015, 20, 100 },
     { 43, 43, 1019, 20, 100 }, { 40, 40, 1016, 300, 500 }, { 44, 44, 1020, 300, 500 }, { 41, 42, 1017, 2, 150 },
     { 45, 46, 1021, 2, 150 },  { 47, 47, 1009, 0, 127 },   { 49, 49, 1008, 0, 127 },   { 64, 64, 1023, 0, 1 },
+    { 56, 63, 1024 },
 };
-constexpr int kAmplifierFirst = 56;
-constexpr int kAmplifierLast = 63;
-constexpr int kAmplifierEffectOffset = 968;
 constexpr int kLastParameter = 64;
 constexpr int kExpressionEffectId = 1007;
 
@@ -234,15 +225,7 @@ void cPluginCommonVox::onKeyOn(int manual, int key, int velocity)
     cVoxContact* contacts = keyboard.contactsOf(key);
     if (contacts == nullptr || keyboard.isDown(key))
         return;
-    for (int c = 0; c < keyboard.m_contactsPerKey; ++c)
-    {
-        cVoxContact& contact = contacts[c];
-        if (contact.m_closed)
-            continue;
-        contact.m_oscillator->m_closed.push_back(&contact);
-        evaluate(*contact.m_oscillator);
-        contact.m_closed = true;
-    }
+    closeContacts(contacts, keyboard.m_contactsPerKey, [this](cVoxToneOscillator& o) { evaluate(o); });
     keyboard.m_down[key - cVoxManualKeyboard::kFirstKey] = true;
 }
 
@@ -260,18 +243,7 @@ void cPluginCommonVox::keyOff(int manual, int key)
     cVoxContact* contacts = keyboard.contactsOf(key);
     if (contacts == nullptr || !keyboard.isDown(key))
         return;
-    for (int c = 0; c < keyboard.m_contactsPerKey; ++c)
-    {
-        cVoxContact& contact = contacts[c];
-        if (!contact.m_closed)
-            continue;
-        cRtVector<cVoxContact*>& closed = contact.m_oscillator->m_closed;
-        const auto found = std::find(closed.begin(), closed.end(), &contact);
-        if (found != closed.end())
-            closed.erase(found);
-        evaluate(*contact.m_oscillator);
-        contact.m_closed = false;
-    }
+    openContacts(contacts, keyboard.m_contactsPerKey, [this](cVoxToneOscillator& o) { evaluate(o); });
     keyboard.m_down[key - cVoxManualKeyboard::kFirstKey] = false;
 }
 
@@ -319,14 +291,7 @@ void cPluginCommonVox::onPrmChange(int manual, int id, int value)
         if (id == kToneBarIds[m] || id == kToneBarIds[m] + 1)
             return setToneBar(m, id - kToneBarIds[m], value);
     }
-    if (id >= kAmplifierFirst && id <= kAmplifierLast)
-        return sendEffect(id + kAmplifierEffectOffset, value);
-    for (const cVoxEffectParameter& parameter : kEffectParameters)
-    {
-        if (id >= parameter.first && id <= parameter.last)
-            sendEffect(parameter.effectFirst + id - parameter.first,
-                       std::clamp(value, parameter.minimum, parameter.maximum));
-    }
+    forwardEffect(kEffectParameters, id, value);
 }
 
 void cPluginCommonVox::setBusBar(int manual, int bar, int value)

@@ -3,9 +3,23 @@
 #include "cPluginCommonBase.h"
 #include "cPluginComponentKeyed.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
 class cAudioProcessorThread;
 class cDspEffect;
 class cPluginContainer;
+
+// Instrument parameters first..last that reach the effect unit as effectFirst on, clamped.
+struct cOrganEffectForward
+{
+    int first;
+    int last;
+    int effectFirst;
+    int minimum = std::numeric_limits<int>::min();
+    int maximum = std::numeric_limits<int>::max();
+};
 
 // An organ object that owns one effect unit: made and handed to the engine when the organ is
 // set up, released to the engine (which finishes and deletes it) when the organ goes. The
@@ -33,6 +47,20 @@ protected:
     void releaseEffect();
     // Only while the unit exists.
     void sendEffect(int id, int value);
+    // Sends the parameter through the rows that hold its id; false when none does.
+    template <std::size_t tCount>
+    bool forwardEffect(const cOrganEffectForward (&rows)[tCount], int id, int value)
+    {
+        bool found = false;
+        for (const cOrganEffectForward& row : rows)
+        {
+            if (id < row.first || id > row.last)
+                continue;
+            sendEffect(row.effectFirst + id - row.first, std::clamp(value, row.minimum, row.maximum));
+            found = true;
+        }
+        return found;
+    }
 
 private:
     cDspEffect* m_effect = nullptr;

@@ -31,6 +31,7 @@
 #include "cPluginComponentStandard.h"
 #include "cPluginAccordion.h"
 #include "cPluginClassic.h"
+#include "cPluginCommonFarfisa.h"
 #include "cPluginCommonPipe.h"
 #include "cPluginCommonVox.h"
 #include "cPluginElettricPiano.h"
@@ -157,8 +158,8 @@ TEST(PluginType, TypesWithoutAModelAreMute)
 
 TEST(PluginType, EveryNumberGivesItsModel)
 {
-    // The model each number plays as; the organ manuals not built yet, the reserved numbers and
-    // any other number play as the mute model.
+    // The model each number plays as; the reserved numbers and any other number play as the
+    // mute model.
     struct Case
     {
         int type;
@@ -169,7 +170,7 @@ TEST(PluginType, EveryNumberGivesItsModel)
         { 2, typeid(cPluginElettricPiano) },   { 3, typeid(cPluginOrgan) },       { 4, typeid(cPluginHarpsichord) },
         { 5, typeid(cPluginHammond) },         { 6, typeid(cPluginMetronome) },   { 7, typeid(cPluginClassic) },
         { 8, typeid(cPluginManualToneWheel) }, { 9, typeid(cPluginSolo) },        { 10, typeid(cPluginManualVox) },
-        { 11, typeid(cPluginMute) },           { 12, typeid(cPluginManualPipe) }, { 13, typeid(cPluginMute) },
+        { 11, typeid(cPluginManualFarfisa) },  { 12, typeid(cPluginManualPipe) }, { 13, typeid(cPluginMute) },
         { 14, typeid(cPluginMute) },           { 15, typeid(cPluginAccordion) },  { 16, typeid(cPluginSynthBass) },
         { 17, typeid(cPluginMute) },           { 18, typeid(cPluginTest) },       { 19, typeid(cPluginMute) },
         { 20, typeid(cPluginMute) },           { 255, typeid(cPluginMute) },
@@ -215,7 +216,7 @@ TEST(PluginType, EveryTypeBuildsItsComponentsInOrderAndItsHost)
         { 8, {}, kDspEffectToneWheel },
         { 9, { typeid(cPluginComponentSolo) }, kDspEffectEfxArray },
         { 10, {}, kDspEffectVox },
-        { 11, {}, -1 }, // not built yet: the mute model
+        { 11, {}, kDspEffectFarfisa },
         { 12, {}, kDspEffectPipe },
         { 13, {}, -1 },
         { 14, {}, -1 },
