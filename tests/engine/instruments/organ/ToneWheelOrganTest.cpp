@@ -375,3 +375,27 @@ TEST_F(ToneWheelOrgan, KeyClickBurstsAroundKey60AtALevelFromTheBarsAndTheirVolum
     on(60);
     EXPECT_TRUE(startedVoices(silent.lines(), "Burst").empty()) << "no drawbar out: the bars sum to 0, no burst";
 }
+
+// Clearing the channel with keys held: the organ releases its wheels and hum, so its host
+// finishes and leaves the effects list (bounded wait).
+TEST_F(ToneWheelOrgan, ClearingTheChannelWithKeysHeldLetsTheEffectUnitFinish)
+{
+    ASSERT_NO_FATAL_FAILURE(startOrgan());
+    registration("888000000");
+    on(60);
+    on(64);
+    render(8);
+    ASSERT_TRUE(organ()->getHum().m_on);
+    ASSERT_EQ(m_synth.getEffectsJobCount(), 2);
+    ASSERT_GT(m_synth.getPolyphonyJobCount(), 0);
+    CapturedLog log({ 1 });
+    m_synth.detachChannels();
+    m_processor.commit();
+    for (int blocks = 0; blocks < 100000 && m_synth.getEffectsJobCount() > 1; ++blocks)
+        render();
+    EXPECT_EQ(m_synth.getEffectsJobCount(), 1) << "only the master reverb is left";
+    EXPECT_EQ(m_synth.getPolyphonyJobCount(), 0);
+    const Lines lines = log.lines();
+    EXPECT_EQ(releasedVoices(lines, "Wheel"), static_cast<int>(linesWith(lines, "Tone Wheel Off").size()));
+    EXPECT_FALSE(linesWith(lines, "Hum Noise Off").empty());
+}
