@@ -416,3 +416,27 @@ TEST_F(FarfisaOrgan, PlayingDoesNotAllocate)
     EXPECT_FALSE(linesWith(lines, "Plugin Component FARFISA On").empty()) << "the path ran";
     m_synth.getTuning()->setMasterTuning(0.0);
 }
+
+// The organ object, its voices and its host are made and let go on the audio thread from the
+// real-time arena: program changes away from the organ with keys held and back allocate nothing.
+TEST_F(FarfisaOrgan, ProgramChangesThatMakeAndDeleteTheOrganDoNotAllocate)
+{
+    ASSERT_NO_FATAL_FAILURE(startOrgan());
+    auto cycle = [this] {
+        parameter(kUpper, kFlute8, kOn);
+        keyOn(kUpper, 60);
+        render(2);
+        for (int m = 0; m < 3; ++m)
+            m_synth.onProgramChange(cMidiEventProgramChange(m, 9)); // no preset: the mute model
+        render(2);
+        keyOff(kUpper, 60); // the old Upper manual goes with its last key
+        render(400);
+        for (int m = 0; m < 3; ++m)
+            m_synth.onProgramChange(cMidiEventProgramChange(m, kFirstProgram + m));
+        render(2);
+    };
+    Lines lines;
+    EXPECT_EQ(allocationsWhilePlaying(cycle, lines), 0);
+    EXPECT_EQ(linesWith(lines, "Plugin Component FARFISA: SETUP!!!!!!!!").size(), 3u) << "the path ran";
+    EXPECT_EQ(linesWith(lines, "cDspEffectFarfisa Finished!!!").size(), 3u);
+}
