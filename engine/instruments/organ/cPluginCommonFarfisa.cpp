@@ -293,9 +293,8 @@ void cPluginCommonFarfisa::onRegisterManual(cPluginManualBase* manual)
 {
     logger()->print(cLog::kInfo, "onRegisterManual: %s, manual:%d", manual->getPath(), manual->getManualIndex());
     cPluginCommonWithEffect::onRegisterManual(manual);
-    cPluginContainer* container = manual->getContainer();
-    if (isManual(manual->getManualIndex()) && container != nullptr)
-        setManualVolume(manual->getManualIndex(), container->getMidiChannel()->getController(kVolume), false);
+    if (isManual(manual->getManualIndex()))
+        setManualVolume(manual->getManualIndex(), getController(manual, kVolume), false);
 }
 
 void cPluginCommonFarfisa::onKeyOn(int manual, int key, int velocity)

@@ -118,7 +118,7 @@ void cPluginCommonPipe::onRegisterManual(cPluginManualBase* manual)
     const int index = manual->getManualIndex();
     cPluginCommonWithEffect::onRegisterManual(manual);
     if (isManual(index))
-        m_divisions[index].setManualVolume(getController(kVolume), false);
+        m_divisions[index].setManualVolume(getController(manual, kVolume), false);
 }
 
 void cPluginCommonPipe::onKeyOn(int manual, int key, int velocity)

@@ -213,7 +213,7 @@ void cPluginCommonVox::onRegisterManual(cPluginManualBase* manual)
     logger()->print(cLog::kInfo, "onRegisterManual: %s, manual:%d", manual->getPath(), manual->getManualIndex());
     cPluginCommonWithEffect::onRegisterManual(manual);
     if (isManual(manual->getManualIndex()))
-        setManualVolume(manual->getManualIndex(), getController(kVolume), false);
+        setManualVolume(manual->getManualIndex(), getController(manual, kVolume), false);
 }
 
 void cPluginCommonVox::onKeyOn(int manual, int key, int velocity)

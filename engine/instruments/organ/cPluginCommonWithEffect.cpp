@@ -29,7 +29,12 @@ cAudioProcessorThread* cPluginCommonWithEffect::getAudioProcessor() const
 
 int cPluginCommonWithEffect::getController(int cc) const
 {
-    cPluginContainer* container = getContainer();
+    return getController(m_current, cc);
+}
+
+int cPluginCommonWithEffect::getController(const cPluginManualBase* manual, int cc)
+{
+    cPluginContainer* container = manual != nullptr ? manual->getContainer() : nullptr;
     return container != nullptr ? container->getMidiChannel()->getController(cc) : 0;
 }
 

@@ -39,8 +39,10 @@ protected:
     // The current manual's channel; null without one.
     cPluginContainer* getContainer() const;
     cAudioProcessorThread* getAudioProcessor() const;
-    // The channel's controller; 0 without a channel.
+    // The current manual's channel's controller; 0 without a channel.
     int getController(int cc) const;
+    // That manual's channel's controller; 0 without a channel.
+    static int getController(const cPluginManualBase* manual, int cc);
     // Makes the effect unit of that host id unless one exists, and hands it to the engine.
     void startEffect(int hostId);
     // From here on the engine finishes the unit; the organ forgets it.
