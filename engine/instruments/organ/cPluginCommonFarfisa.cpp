@@ -45,7 +45,6 @@ constexpr int kEffectFirstSwitch = 1001;
 constexpr int kEffectFirstTab = 1007;
 constexpr int kEffectFirstPedalTab = 1017;
 constexpr int kEffectExpression = 1033;
-constexpr int kBrilliantTab = 9;
 
 // The settings that pass through to the host; the amplifier's unchanged.
 constexpr cOrganEffectForward kForwards[] = {

@@ -60,7 +60,7 @@ protected:
                 ++periods;
             }
         }
-        return periods > 0 ? periods * getEngineSampleRate() / (last - first) : 0.0;
+        return periods > 0 ? static_cast<double>(periods) * getEngineSampleRate() / (last - first) : 0.0;
     }
 
     cDspMixerBuffer m_buffer;
@@ -113,7 +113,8 @@ TEST_F(FarfisaVoice, DerivedValuesFollowTheVoicing)
     const double rate = getEngineSampleRate();
     const double f = 4186.01f;
     EXPECT_EQ(m_voice.getPeriodSteps(), static_cast<int>(std::lround(rate / f)));
-    EXPECT_EQ(m_voice.getDutySteps(), static_cast<int>(std::lround(m_voice.getPeriodSteps() * 0.504f)));
+    EXPECT_EQ(m_voice.getDutySteps(),
+              static_cast<int>(std::lround(static_cast<double>(m_voice.getPeriodSteps()) * 0.504f)));
     EXPECT_NEAR(m_voice.getStepIncrement(), f * m_voice.getPeriodSteps() / rate, 1e-9);
     const double k = cDspFarfisaVoice::kSlopeScale;
     EXPECT_NEAR(m_voice.getRiseCoefficient(), 1.0 / (0.504f * (1.0 / f) * 0.1f * rate / k + 1.0), 1e-9);
