@@ -92,7 +92,7 @@ void cPluginCommonToneWheel::onRegisterCommon(cPluginManualBase* manual)
 {
     cLog* log = cLog::getInstance();
     log->print(cLog::kInfo, "onRegisterCommon: %s, manual:%d", manual->getPath(), manual->getManualIndex());
-    cPluginCommonOrgan::onRegisterCommon(manual);
+    cPluginCommonWithEffect::onRegisterCommon(manual);
     m_organType = manual->getPreset() != nullptr ? manual->getPreset()->getPluginSubType() : 0;
     m_hum.m_key = kHumKey;
     const cToneWheelType& set = cToneWheelType::forSubType(m_organType);
@@ -110,19 +110,9 @@ void cPluginCommonToneWheel::onRegisterCommon(cPluginManualBase* manual)
     m_keyOnBurstVolume = 64;
     m_keyOffBurstVolume = 64;
     log->print(cLog::kInfo, "Plugin Component Organ Tone Wheel: SETUP!!!!!!!!");
-    cPluginContainer* container = manual->getContainer();
-    if (m_effect == nullptr && container != nullptr && container->getAudioProcessor() != nullptr)
-    {
-        m_effect = createDspEffect(kDspEffectToneWheel);
-        if (m_effect != nullptr && container->getAudioProcessor()->addEffect(m_effect) != 0)
-        {
-            delete m_effect;
-            m_effect = nullptr;
-        }
-    }
+    startEffect(kDspEffectToneWheel);
     applyDefaultRegistrations();
-    if (container != nullptr)
-        sendEffectParameter(kEffectExpression, container->getMidiChannel()->getController(kExpression));
+    sendEffect(kEffectExpression, getController(kExpression));
 }
 
 void cPluginCommonToneWheel::applyDefaultRegistrations()
@@ -145,22 +135,19 @@ void cPluginCommonToneWheel::onRegisterManual(cPluginManualBase* manual)
         for (int i = 0; i < keyboard.m_busBarCount; ++i)
             keyboard.m_busBars[i].m_gain = gain;
     }
-    cPluginCommonOrgan::onRegisterManual(manual);
+    cPluginCommonWithEffect::onRegisterManual(manual);
 }
 
 void cPluginCommonToneWheel::onUnregisterCommon(cPluginManualBase* manual)
 {
     cLog::getInstance()->print(cLog::kInfo, "onUnregisterCommon: %s, manual:%d", manual->getPath(),
                                manual->getManualIndex());
-    cPluginCommonOrgan::onUnregisterCommon(manual);
+    cPluginCommonWithEffect::onUnregisterCommon(manual);
     for (int m : { kUpper, kLower, kPedal })
         onAllKeyOff(m);
     gateHum();
     stopFastLoop();
-    cPluginContainer* container = manual->getContainer();
-    if (m_effect != nullptr && container != nullptr && container->getAudioProcessor() != nullptr)
-        container->getAudioProcessor()->releaseEffect(m_effect);
-    m_effect = nullptr;
+    releaseEffect();
 }
 
 void cPluginCommonToneWheel::onKeyOn(int manual, int key, int velocity)
@@ -206,7 +193,7 @@ void cPluginCommonToneWheel::onControlChange(int manual, int cc, int value)
     if (cc == kVolume)
         setManualVolume(manual, v);
     else if (cc == kExpression)
-        sendEffectParameter(kEffectExpression, v);
+        sendEffect(kEffectExpression, v);
 }
 
 void cPluginCommonToneWheel::onEffectPrmChange(int manual, int id, int value)
@@ -224,11 +211,11 @@ void cPluginCommonToneWheel::onPrmChange(int manual, int id, int value)
     if (id == 23 || id == 24)
         return setDrawbar(kPedal, id - 23, value);
     if (id >= 56 && id <= 63)
-        return sendEffectParameter(id + 971, value);
+        return sendEffect(id + 971, value);
     for (const cForward& forward : kForwards)
     {
         if (forward.id == id)
-            return sendEffectParameter(forward.effectId, std::clamp(value, forward.low, forward.high));
+            return sendEffect(forward.effectId, std::clamp(value, forward.low, forward.high));
     }
     const int binary = std::clamp(value, 0, 1);
     const int level = std::clamp(value, 0, 127);
@@ -237,17 +224,17 @@ void cPluginCommonToneWheel::onPrmChange(int manual, int id, int value)
     case 9:
         m_percussionOn = binary == 1;
         retypePercussion();
-        sendEffectParameter(kEffectPercussionOn, binary);
+        sendEffect(kEffectPercussionOn, binary);
         checkPercussion();
         break;
     case 10:
         m_percussionOption = binary;
-        sendEffectParameter(kEffectPercussionOption, binary);
+        sendEffect(kEffectPercussionOption, binary);
         break;
     case 12:
         m_percussionHarmonic = binary;
         retypePercussion();
-        sendEffectParameter(1005, binary);
+        sendEffect(1005, binary);
         break;
     case 13:
         setPercussionManual(binary);
@@ -255,17 +242,17 @@ void cPluginCommonToneWheel::onPrmChange(int manual, int id, int value)
     case 36:
         m_rotaryNoise.m_switch = binary;
         checkRotaryNoise();
-        sendEffectParameter(1015, binary);
+        sendEffect(1015, binary);
         break;
     case 37:
         m_rotaryNoise.m_speed = binary;
         checkRotaryNoise();
-        sendEffectParameter(1016, binary);
+        sendEffect(1016, binary);
         break;
     case 38:
         m_rotaryNoise.m_stop = binary;
         checkRotaryNoise();
-        sendEffectParameter(1017, binary);
+        sendEffect(1017, binary);
         break;
     case 51:
         setLeakage(level);
@@ -285,13 +272,6 @@ void cPluginCommonToneWheel::onPrmChange(int manual, int id, int value)
     default:
         break;
     }
-}
-
-void cPluginCommonToneWheel::sendEffectParameter(int id, int value)
-{
-    cPluginContainer* container = m_current != nullptr ? m_current->getContainer() : nullptr;
-    if (m_effect != nullptr && container != nullptr && container->getAudioProcessor() != nullptr)
-        container->getAudioProcessor()->setParameter(m_effect, id, value);
 }
 
 void cPluginCommonToneWheel::pressKey(int manual, int key)
@@ -413,8 +393,8 @@ int cPluginCommonToneWheel::startVoices(int key, int velocity, int tag, int bus,
                    zone.m_instrumentZoneIndex);
         cSynthVoice* voice = container->allocateVoice();
         voice->m_voiceType = tag;
-        if (m_effect != nullptr)
-            voice->setBusLine(m_effect->getSourceBus(bus));
+        if (getEffect() != nullptr)
+            voice->setBusLine(getEffect()->getSourceBus(bus));
         std::copy(gains, gains + 3, voice->m_lineLevel);
         voice->setFixedTuning(true);
         voice->noteOn(key, velocity, zone);
@@ -504,13 +484,13 @@ void cPluginCommonToneWheel::checkPercussion()
     {
         if (!m_percussionTriggered)
         {
-            sendEffectParameter(kEffectPercussionTrigger, 1);
+            sendEffect(kEffectPercussionTrigger, 1);
             m_percussionTriggered = true;
         }
     }
     else if (m_percussionTriggered)
     {
-        sendEffectParameter(kEffectPercussionTrigger, 0);
+        sendEffect(kEffectPercussionTrigger, 0);
         m_percussionTriggered = false;
     }
 }
@@ -523,7 +503,7 @@ void cPluginCommonToneWheel::setPercussionManual(int manual)
         updateAllWheels();
     m_percussionManual = manual;
     retypePercussion();
-    sendEffectParameter(kEffectPercussionManual, manual);
+    sendEffect(kEffectPercussionManual, manual);
     m_percussionTriggered = anyKeyPressed(manual) && m_percussionOn;
 }
 

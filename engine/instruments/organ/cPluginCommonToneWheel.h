@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cPluginCommonBase.h"
+#include "cPluginCommonWithEffect.h"
 #include "cToneWheelGenerator.h"
 
 #include <cstdint>
@@ -49,7 +49,7 @@ public:
 // gains equal to its output sums; keys only change which wheels sound and how loud. Around
 // them: hum, key-click bursts and rotary noise from the bank, and the tone-wheel effect host
 // driven by effect parameters. Audio thread only.
-class cPluginCommonToneWheel : public cPluginCommonOrgan
+class cPluginCommonToneWheel : public cPluginCommonWithEffect
 {
 public:
     static constexpr int kWheelTag = 23;
@@ -73,7 +73,6 @@ public:
 
     cToneWheel& getWheel(int number) { return *m_generator.getWheel(number); }
     const cManualKeyboard& getKeyboard(int manual) const { return m_keyboards[manual]; }
-    cDspEffect* getEffect() const { return m_effect; }
     const char* getSetName() const { return m_setName; }
     bool isPercussionTriggered() const { return m_percussionTriggered; }
     const cHumNoise& getHum() const { return m_hum; }
@@ -81,7 +80,6 @@ public:
     float getLeakageDb() const { return m_leakageDb; }
 
 private:
-    void sendEffectParameter(int id, int value);
     void pressKey(int manual, int key);
     void releaseKey(int manual, int key);
     void updateWheel(cToneWheel& wheel);
@@ -112,7 +110,6 @@ private:
     const char* manualName(int manual) const;
     void applyDefaultRegistrations();
 
-    cDspEffect* m_effect = nullptr;
     cToneGenerator m_generator;
     cLeakageControl m_mainControl;
     cLeakageControl m_leakageControl;

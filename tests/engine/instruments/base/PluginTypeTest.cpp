@@ -7,7 +7,6 @@
 #include "cDspEffectPipe.h"
 #include "cDspEffectToneWheel.h"
 #include "cDspEffectVox.h"
-#include "cPluginCommonToneWheel.h"
 #include "cPluginComponentClassic.h"
 #include "cPluginComponentDamperNoise.h"
 #include "cPluginComponentEPiano.h"
@@ -80,11 +79,8 @@ int hostIdOf(const cDspEffect* effect)
 const cDspEffect* organEffectOf(const cPluginManualBase& manual)
 {
     const cPluginCommonBase* common = manual.getCommon();
-    if (const auto* organ = dynamic_cast<const cPluginCommonWithEffect*>(common))
-        return organ->getEffect();
-    if (const auto* organ = dynamic_cast<const cPluginCommonToneWheel*>(common))
-        return organ->getEffect();
-    return nullptr;
+    const auto* organ = dynamic_cast<const cPluginCommonWithEffect*>(common);
+    return organ != nullptr ? organ->getEffect() : nullptr;
 }
 } // namespace
 
