@@ -49,3 +49,54 @@ float cDspVoiceBiquad::resonanceToQ(float resonanceDb)
     const double inverseQSquared = (d / (4.0 + root)) * 0.5;
     return static_cast<float>(1.0 / std::sqrt(inverseQSquared));
 }
+
+cDspVoiceBiquadFour::cDspVoiceBiquadFour(const cDspVoiceBiquad::Coefficients& k)
+{
+    // State z = (z1, z2): y = b0 x + z1, z' = A z + B x with A = [-a1 1; -a2 0].
+    const double a1 = k.a1;
+    const double a2 = k.a2;
+    const double b0 = k.b0;
+    const double bx[2] = { k.b1 - a1 * b0, k.b2 - a2 * b0 };
+    auto timesA = [=](double(&v)[2]) {
+        const double first = -a1 * v[0] + v[1];
+        v[1] = -a2 * v[0];
+        v[0] = first;
+    };
+
+    // Output k reads the state through the row (1 0) A^k.
+    double row[2] = { 1.0, 0.0 };
+    double impulse[4] = { b0, 0.0, 0.0, 0.0 };
+    for (int n = 0; n < 4; ++n)
+    {
+        m_outFromZ[0][n] = static_cast<float>(row[0]);
+        m_outFromZ[1][n] = static_cast<float>(row[1]);
+        if (n < 3)
+            impulse[n + 1] = row[0] * bx[0] + row[1] * bx[1];
+        const double next = -a1 * row[0] - a2 * row[1];
+        row[1] = row[0];
+        row[0] = next;
+    }
+    for (int j = 0; j < 4; ++j)
+        for (int n = 0; n < 4; ++n)
+            m_outFromX[j][n] = n >= j ? static_cast<float>(impulse[n - j]) : 0.0f;
+
+    // The state after four samples: A^4 z plus A^(3 - j) B x[j].
+    double fromX[4][2] = {};
+    double power[2] = { bx[0], bx[1] };
+    for (int j = 3; j >= 0; --j)
+    {
+        fromX[j][0] = power[0];
+        fromX[j][1] = power[1];
+        timesA(power);
+    }
+    double column[2][2] = { { 1.0, 0.0 }, { 0.0, 1.0 } };
+    for (auto& c : column)
+        for (int n = 0; n < 4; ++n)
+            timesA(c);
+    for (int i = 0; i < 2; ++i)
+        for (int n = 0; n < 2; ++n)
+            m_stateFromZ[i][n] = column[i][n];
+    for (int j = 0; j < 4; ++j)
+        for (int n = 0; n < 2; ++n)
+            m_stateFromX[j][n] = fromX[j][n];
+}

@@ -3,6 +3,13 @@
 #include "cDspBiquadDesign.h"
 #include "cDspVoiceRate.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define Q8M_VOICE_FILTER_SSE2 1
+#endif
+
+#include <type_traits>
+
 // The voice's multi-mode biquad (transposed direct form II). New coefficients are
 // reached by a linear glide over kRampSamples, so cutoff modulation does not zipper.
 class cDspVoiceBiquad : public cDspVoiceRate
@@ -61,6 +68,18 @@ public:
             return y;
         }
 
+        bool isGliding() const { return m_ramp > 0; }
+        const Coefficients& getCoefficients() const { return m_k; }
+        // The transposed direct form state (z1, z2).
+        float getZ1() const { return m_carry - m_feedback; }
+        float getZ2() const { return m_z2; }
+        void setState(float z1, float z2)
+        {
+            m_carry = z1;
+            m_feedback = 0.0f;
+            m_z2 = z2;
+        }
+
         void commit()
         {
             m_filter.m_current = m_k;
@@ -110,3 +129,111 @@ private:
     Coefficients m_increment;
     int m_rampCounter = 0;
 };
+
+// Four samples at a time through a filter whose coefficients hold still. The four outputs
+// and the state after them are each one step from the state before them (its powers and
+// the impulse response are worked out once), so from one four-sample step to the next the
+// chain is a single multiply and add deep. The state steps in double: its powers would
+// otherwise move slow poles near the unit circle. Equal to four steps of cRun within float
+// rounding.
+class cDspVoiceBiquadFour
+{
+public:
+    explicit cDspVoiceBiquadFour(const cDspVoiceBiquad::Coefficients& k);
+
+    // Holds the state of a run of four-sample steps; commit() hands it back to the run.
+    class cRun
+    {
+    public:
+        cRun(const cDspVoiceBiquadFour& form, cDspVoiceBiquad::cRun& filter);
+
+        // y[0..3] from x[0..3].
+        void process(const float* x, float* y);
+        void commit();
+
+    private:
+        const cDspVoiceBiquadFour& m_form;
+        cDspVoiceBiquad::cRun& m_filter;
+#if Q8M_VOICE_FILTER_SSE2
+        __m128d m_state; // z1, z2
+#else
+        double m_state[2];
+#endif
+    };
+
+private:
+    // Output n from z1, from z2 and from input j.
+    alignas(16) float m_outFromZ[2][4];
+    alignas(16) float m_outFromX[4][4];
+    // The new z1 and z2 from z1, from z2 and from input j.
+    alignas(16) double m_stateFromZ[2][2];
+    alignas(16) double m_stateFromX[4][2];
+};
+
+inline cDspVoiceBiquadFour::cRun::cRun(const cDspVoiceBiquadFour& form, cDspVoiceBiquad::cRun& filter)
+    : m_form(form), m_filter(filter)
+{
+#if Q8M_VOICE_FILTER_SSE2
+    m_state = _mm_setr_pd(filter.getZ1(), filter.getZ2());
+#else
+    m_state[0] = filter.getZ1();
+    m_state[1] = filter.getZ2();
+#endif
+}
+
+inline void cDspVoiceBiquadFour::cRun::process(const float* x, float* y)
+{
+    const cDspVoiceBiquadFour& f = m_form;
+#if Q8M_VOICE_FILTER_SSE2
+    const __m128 in = _mm_loadu_ps(x);
+    auto lane = [](__m128 v, auto pick) { return _mm_shuffle_ps(v, v, decltype(pick)::value); };
+    const __m128 x0 = lane(in, std::integral_constant<int, 0x00>());
+    const __m128 x1 = lane(in, std::integral_constant<int, 0x55>());
+    const __m128 x2 = lane(in, std::integral_constant<int, 0xAA>());
+    const __m128 x3 = lane(in, std::integral_constant<int, 0xFF>());
+    const __m128 state = _mm_cvtpd_ps(m_state);
+    const __m128 z1 = lane(state, std::integral_constant<int, 0x00>());
+    const __m128 z2 = lane(state, std::integral_constant<int, 0x55>());
+    const __m128 fromInputs = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_load_ps(f.m_outFromX[0]), x0), _mm_mul_ps(_mm_load_ps(f.m_outFromX[1]), x1)),
+        _mm_add_ps(_mm_mul_ps(_mm_load_ps(f.m_outFromX[2]), x2), _mm_mul_ps(_mm_load_ps(f.m_outFromX[3]), x3)));
+    const __m128 fromState =
+        _mm_add_ps(_mm_mul_ps(_mm_load_ps(f.m_outFromZ[0]), z1), _mm_mul_ps(_mm_load_ps(f.m_outFromZ[1]), z2));
+    _mm_storeu_ps(y, _mm_add_ps(fromInputs, fromState));
+
+    const __m128d low = _mm_cvtps_pd(in);
+    const __m128d high = _mm_cvtps_pd(_mm_movehl_ps(in, in));
+    auto times = [](const double* column, __m128d v) { return _mm_mul_pd(_mm_load_pd(column), v); };
+    const __m128d inputs = _mm_add_pd(_mm_add_pd(times(f.m_stateFromX[0], _mm_unpacklo_pd(low, low)),
+                                                 times(f.m_stateFromX[1], _mm_unpackhi_pd(low, low))),
+                                      _mm_add_pd(times(f.m_stateFromX[2], _mm_unpacklo_pd(high, high)),
+                                                 times(f.m_stateFromX[3], _mm_unpackhi_pd(high, high))));
+    m_state = _mm_add_pd(_mm_add_pd(times(f.m_stateFromZ[0], _mm_unpacklo_pd(m_state, m_state)), inputs),
+                         times(f.m_stateFromZ[1], _mm_unpackhi_pd(m_state, m_state)));
+#else
+    const float z1 = static_cast<float>(m_state[0]);
+    const float z2 = static_cast<float>(m_state[1]);
+    for (int n = 0; n < 4; ++n)
+        y[n] = (f.m_outFromX[0][n] * x[0] + f.m_outFromX[1][n] * x[1]) +
+               (f.m_outFromX[2][n] * x[2] + f.m_outFromX[3][n] * x[3]) +
+               (f.m_outFromZ[0][n] * z1 + f.m_outFromZ[1][n] * z2);
+    double state[2];
+    for (int n = 0; n < 2; ++n)
+        state[n] = (f.m_stateFromX[0][n] * x[0] + f.m_stateFromX[1][n] * x[1]) +
+                   (f.m_stateFromX[2][n] * x[2] + f.m_stateFromX[3][n] * x[3]) +
+                   (f.m_stateFromZ[0][n] * m_state[0] + f.m_stateFromZ[1][n] * m_state[1]);
+    m_state[0] = state[0];
+    m_state[1] = state[1];
+#endif
+}
+
+inline void cDspVoiceBiquadFour::cRun::commit()
+{
+#if Q8M_VOICE_FILTER_SSE2
+    alignas(16) double state[2];
+    _mm_store_pd(state, m_state);
+    m_filter.setState(static_cast<float>(state[0]), static_cast<float>(state[1]));
+#else
+    m_filter.setState(static_cast<float>(m_state[0]), static_cast<float>(m_state[1]));
+#endif
+}

@@ -219,6 +219,24 @@ void addRamped(float* line, const float* samples, float start, float step)
         line[i] += samples[i] * (start + step * static_cast<float>(i));
 }
 
+// Signed: the largest positive swing, 0 at least; NaN points are passed over.
+float largestSwing(const float* samples, int frames)
+{
+    int i = 0;
+    float peak = 0.0f;
+#if Q8M_VOICE_SSE2
+    __m128 peaks = _mm_setzero_ps();
+    for (; i + 4 <= frames; i += 4)
+        peaks = _mm_max_ps(_mm_loadu_ps(samples + i), peaks);
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, peaks);
+    peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#endif
+    for (; i < frames; ++i)
+        peak = std::max(peak, samples[i]);
+    return peak;
+}
+
 struct cSincReader
 {
     static constexpr int kTaps = kSincTaps;
@@ -522,15 +540,13 @@ int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter
 template <class Reader, class TapsAt>
 void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, TapsAt tapsAt)
 {
-    // Four frames interpolated at once, then filtered one by one.
+    // Four frames interpolated at once, then filtered: one by one while the coefficients
+    // glide, four at a time once they hold still.
     using Taps = decltype(tapsAt(m_phase.position));
     const cVoiceTables& tables = voiceTables();
     std::uint64_t position = m_phase.position;
     const std::uint64_t increment = m_phase.increment;
-    auto filtered = [&filter](float value) { return filter.process(Taps::kScaled ? value * 256.0f : value); };
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-    {
+    auto interpolateFour = [&](float* values) {
         const float* weights[4];
         Taps taps[4];
         for (int f = 0; f < 4; ++f, position += increment)
@@ -538,15 +554,36 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
             taps[f] = tapsAt(position);
             weights[f] = Reader::weights(tables, static_cast<std::uint32_t>(position));
         }
-        float values[4];
         dotFour<Reader::kTaps>(weights, taps, values);
+        if constexpr (Taps::kScaled)
+            for (int f = 0; f < 4; ++f)
+                values[f] *= 256.0f;
+    };
+    int i = 0;
+    for (; i + 4 <= count && filter.isGliding(); i += 4)
+    {
+        float values[4];
+        interpolateFour(values);
         for (int f = 0; f < 4; ++f)
-            out[i + f] = filtered(values[f]);
+            out[i + f] = filter.process(values[f]);
+    }
+    if (i + 4 <= count)
+    {
+        const cDspVoiceBiquadFour form(filter.getCoefficients());
+        cDspVoiceBiquadFour::cRun steady(form, filter);
+        for (; i + 4 <= count; i += 4)
+        {
+            float values[4];
+            interpolateFour(values);
+            steady.process(values, out + i);
+        }
+        steady.commit();
     }
     for (; i < count; ++i, position += increment)
     {
         const Taps taps = tapsAt(position);
-        out[i] = filtered(dotOne<Reader::kTaps>(Reader::weights(tables, static_cast<std::uint32_t>(position)), taps));
+        const float value = dotOne<Reader::kTaps>(Reader::weights(tables, static_cast<std::uint32_t>(position)), taps);
+        out[i] = filter.process(Taps::kScaled ? value * 256.0f : value);
     }
     m_phase.position = position;
 }
@@ -655,10 +692,7 @@ void cDspVoiceWg::render(float* const* lines)
 
     float samples[kDspBlockSize];
     const int frames = readPoints<Reader>(samples);
-    // Signed: the largest positive swing.
-    float peak = 0.0f;
-    for (int i = 0; i < frames; ++i)
-        peak = std::max(peak, samples[i]);
+    const float peak = largestSwing(samples, frames);
 
     for (int k = 0; k < LineCount; ++k)
     {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <vector>
 
@@ -147,6 +149,78 @@ TEST(VoiceFilter, NewCoefficientsGlideOver128Samples)
     filter.process(0.0f);
     EXPECT_TRUE(sameCoefficients(filter.getCurrentCoefficients(), filter.getTargetCoefficients()));
     EXPECT_EQ(filter.getRampCounter(), 0);
+}
+
+// Four samples a step give what one at a time gives, within float rounding, also for slow
+// poles close to the unit circle and over many runs that carry the state between them.
+TEST(VoiceFilter, FourSampleStepsMatchSingleSteps)
+{
+    struct FourCase
+    {
+        const char* name;
+        int type;
+        float hz;
+        float q;
+        float gainDb;
+    };
+    const FourCase cases[] = {
+        { "open low-pass", cDspVoiceBiquad::kLowPass, 19900.0f, 0.7071f, 0.0f },
+        { "resonant low-pass", cDspVoiceBiquad::kLowPass, 60.0f, 30.0f, 0.0f },
+        { "high-pass", cDspVoiceBiquad::kHighPass, 3000.0f, 2.0f, 0.0f },
+        { "band-pass", cDspVoiceBiquad::kBandPass, 800.0f, 8.0f, 0.0f },
+        { "peaking", cDspVoiceBiquad::kPeaking, 2500.0f, 1.0f, 12.0f },
+        { "high shelf", cDspVoiceBiquad::kHighShelf, 5000.0f, 0.7071f, -9.0f },
+        { "thru", cDspVoiceBiquad::kThru, 0.0f, 0.0f, 0.0f },
+    };
+    for (const FourCase& c : cases)
+    {
+        cDspVoiceBiquad single = makeFilter(c.type, c.hz, c.q, c.gainDb);
+        cDspVoiceBiquad four = makeFilter(c.type, c.hz, c.q, c.gainDb);
+        const cDspVoiceBiquadFour form(four.getCurrentCoefficients());
+        const cDspVoiceBiquad::Coefficients k = four.getCurrentCoefficients();
+        double z1 = 0.0;
+        double z2 = 0.0;
+        std::uint32_t noise = 12345;
+        double worstFour = 0.0;
+        double worstSingle = 0.0;
+        double peak = 0.0;
+        for (int run = 0; run < 400; ++run)
+        {
+            // A run of 64 samples: a full-scale noise burst, then a tail of silence.
+            float input[64];
+            for (float& x : input)
+            {
+                noise = noise * 1664525u + 1013904223u;
+                x = run % 4 == 0 ? static_cast<float>(static_cast<std::int32_t>(noise)) * 0x1p-31f : 0.0f;
+            }
+            float expected[64];
+            for (int i = 0; i < 64; ++i)
+                expected[i] = single.process(input[i]);
+
+            float got[64];
+            cDspVoiceBiquad::cRun filter(four);
+            cDspVoiceBiquadFour::cRun steady(form, filter);
+            for (int i = 0; i < 64; i += 4)
+                steady.process(input + i, got + i);
+            steady.commit();
+            filter.commit();
+            for (int i = 0; i < 64; ++i)
+            {
+                // The same coefficients in double: the exact response.
+                const double exact = k.b0 * double(input[i]) + z1;
+                z1 = k.b1 * double(input[i]) - k.a1 * exact + z2;
+                z2 = k.b2 * double(input[i]) - k.a2 * exact;
+                worstFour = std::max(worstFour, std::fabs(double(got[i]) - exact));
+                worstSingle = std::max(worstSingle, std::fabs(double(expected[i]) - exact));
+                peak = std::max(peak, std::fabs(exact));
+            }
+        }
+        ASSERT_GT(peak, 0.1) << c.name;
+        const double fourDb = 20.0 * std::log10(std::max(worstFour, 1e-30) / peak);
+        const double singleDb = 20.0 * std::log10(std::max(worstSingle, 1e-30) / peak);
+        EXPECT_LT(fourDb, -85.0) << c.name;
+        EXPECT_LT(fourDb, singleDb + 1.0) << c.name << ": no further from the exact response than one at a time";
+    }
 }
 
 TEST(VoiceFilter, JumpToTargetsClearsStateAndRamp)
