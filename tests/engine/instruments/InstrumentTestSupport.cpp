@@ -146,3 +146,21 @@ std::vector<std::string> linesWith(const std::vector<std::string>& lines, const 
     }
     return result;
 }
+
+double risingCrossingsHz(const std::vector<float>& samples)
+{
+    double first = -1.0;
+    double last = -1.0;
+    int periods = -1;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+    {
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+        {
+            const double at = static_cast<double>(i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]);
+            first = first < 0.0 ? at : first;
+            last = at;
+            ++periods;
+        }
+    }
+    return periods > 0 ? static_cast<double>(periods) * getEngineSampleRate() / (last - first) : 0.0;
+}

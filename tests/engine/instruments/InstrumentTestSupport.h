@@ -104,3 +104,7 @@ private:
 
 // The INFO, WARNING and ERROR lines that contain the text.
 std::vector<std::string> linesWith(const std::vector<std::string>& lines, const std::string& text);
+
+// Mean frequency in Hz at the engine rate from the rising zero crossings (linearly
+// interpolated), first to last; 0 with fewer than two.
+double risingCrossingsHz(const std::vector<float>& samples);

@@ -1,5 +1,6 @@
 #include "cPluginCommonFarfisa.h"
 
+#include "InstrumentTestSupport.h"
 #include "OrganFixture.h"
 #include "cDspEffectFarfisa.h"
 #include "cPluginType.h"
@@ -439,4 +440,35 @@ TEST_F(FarfisaOrgan, ProgramChangesThatMakeAndDeleteTheOrganDoNotAllocate)
     EXPECT_EQ(allocationsWhilePlaying(cycle, lines), 0);
     EXPECT_EQ(linesWith(lines, "Plugin Component FARFISA: SETUP!!!!!!!!").size(), 3u) << "the path ran";
     EXPECT_EQ(linesWith(lines, "cDspEffectFarfisa Finished!!!").size(), 3u);
+}
+
+// What a listener hears: the Flute 8' of key 60 through the host is a tone at note 60's
+// divider frequency, and master tuning moves it by as many cents.
+TEST_F(FarfisaOrgan, TheFlute8OfKey60SoundsAtItsPitchThroughTheHost)
+{
+    ASSERT_NO_FATAL_FAILURE(startOrgan());
+    parameter(kUpper, kFlute8, kOn);
+    for (double cents : { 0.0, 30.0 })
+    {
+        SCOPED_TRACE(cents);
+        m_synth.getTuning()->setMasterTuning(cents);
+        manual(kUpper)->tuningChange();
+        keyOn(kUpper, 60);
+        m_processor.commit();
+        render(75); // the host's switch fades and filters settle
+        std::vector<float> left;
+        float l[kDspBlockSize];
+        float r[kDspBlockSize];
+        float* outputs[2] = { l, r };
+        for (int b = 0; b < 750; ++b)
+        {
+            m_processor.process(outputs, kDspBlockSize);
+            left.insert(left.end(), l, l + kDspBlockSize);
+        }
+        keyOff(kUpper, 60);
+        const double hz = risingCrossingsHz(left);
+        ASSERT_GT(hz, 0.0);
+        EXPECT_NEAR(1200.0 * std::log2(hz / 261.63), cents, 1.0);
+    }
+    m_synth.getTuning()->setMasterTuning(0.0);
 }

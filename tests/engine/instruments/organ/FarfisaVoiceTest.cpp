@@ -1,5 +1,6 @@
 #include "cDspFarfisaVoice.h"
 
+#include "InstrumentTestSupport.h"
 #include "cDspBase.h"
 
 #include <gtest/gtest.h>
@@ -43,26 +44,6 @@ protected:
         return samples;
     }
 
-    // Rising zero crossings from the first to the last, interpolated: the frequency in Hz.
-    static double measuredHz(const std::vector<float>& x)
-    {
-        double first = -1.0;
-        double last = -1.0;
-        int periods = -1;
-        for (std::size_t i = 1; i < x.size(); ++i)
-        {
-            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-            {
-                const double at = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-                if (first < 0.0)
-                    first = at;
-                last = at;
-                ++periods;
-            }
-        }
-        return periods > 0 ? static_cast<double>(periods) * getEngineSampleRate() / (last - first) : 0.0;
-    }
-
     cDspMixerBuffer m_buffer;
     cDspFarfisaVoice m_voice;
 };
@@ -83,7 +64,7 @@ TEST_F(FarfisaVoice, PitchOnItsRegisterLineMatchesTheTunedFrequency)
         m_voice.setRegisterGain(1, 1.0f);
         const std::vector<float> line = renderLine(1, 750); // one second
         const double expected = farfisaOscillatorRow(c.oscillator).frequency * std::pow(2.0, c.tuning / 12.0);
-        const double cents = 1200.0 * std::log2(measuredHz(line) / expected);
+        const double cents = 1200.0 * std::log2(risingCrossingsHz(line) / expected);
         EXPECT_NEAR(cents, 0.0, 0.5);
     }
 }
