@@ -2,6 +2,31 @@
 
 #include "cLog.h"
 
+#if !defined(__GNUC__) && (defined(_M_X64) || defined(_M_IX86))
+#include <xmmintrin.h>
+#endif
+
+namespace
+{
+// Jobs run one after another touch state the cache no longer holds; fetching the job this
+// many places ahead hides most of that wait.
+constexpr int kPrefetchAhead = 2;
+constexpr int kCacheLine = 64;
+
+void prefetch(const void* start, int bytes)
+{
+    const char* first = static_cast<const char*>(start);
+    for (int offset = 0; offset < bytes; offset += kCacheLine)
+    {
+#if defined(__GNUC__)
+        __builtin_prefetch(first + offset);
+#elif defined(_M_X64) || defined(_M_IX86)
+        _mm_prefetch(first + offset, _MM_HINT_T0);
+#endif
+    }
+}
+} // namespace
+
 int cMcJob::start(int)
 {
     return 0;
@@ -64,6 +89,7 @@ int cMcJobList::add(cMcJob* job)
     }
     job->m_index = m_count;
     job->m_new = true;
+    m_prefetchBytes[m_count] = job->m_prefetchBytes;
     m_jobs[m_count++] = job;
     log->print(cLog::kInfo, "%s-add: %d", m_name.c_str(), m_count);
     return 0;
@@ -94,6 +120,7 @@ void cMcJobList::removeAt(int position)
     if (position != last)
     {
         m_jobs[position] = m_jobs[last];
+        m_prefetchBytes[position] = m_prefetchBytes[last];
         m_jobs[position]->m_index = position;
     }
     m_jobs[last] = nullptr;
@@ -128,6 +155,8 @@ cMcJob* cMcJobList::next()
     if (position >= m_count)
         return nullptr;
     m_started.fetch_add(1);
+    if (const int ahead = position + kPrefetchAhead; ahead < m_count)
+        prefetch(m_jobs[ahead], m_prefetchBytes[ahead]);
     return m_jobs[position];
 }
 

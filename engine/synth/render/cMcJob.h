@@ -30,12 +30,18 @@ public:
     // Set from construction and when added to a list until the job first runs.
     bool isJobNew() const { return m_new; }
 
+protected:
+    // How much of the job, from its start, the list fetches into the cache shortly before
+    // the job runs (0: nothing). Set in the constructor, before the job joins a list.
+    void setPrefetchBytes(int bytes) { m_prefetchBytes = bytes; }
+
 private:
     friend class cMcJobList;
     friend class cMcThreadMaster;
 
     int m_index = -1;
     bool m_new = true;
+    int m_prefetchBytes = 0;
 };
 
 // A named, fixed-size list of jobs that one or more threads run through with an atomic cursor.
@@ -86,6 +92,7 @@ private:
     std::atomic<int> m_cursor { 0 };
     std::atomic<int> m_started { 0 };
     cMcJob* m_jobs[kMaxJobs] = {};
+    int m_prefetchBytes[kMaxJobs] = {};
     std::atomic<int> m_finishedCount { 0 };
     cMcJob* m_finished[kMaxJobs] = {};
 };

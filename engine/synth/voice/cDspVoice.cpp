@@ -1,6 +1,10 @@
 #include "cDspVoice.h"
 
-cDspVoice::cDspVoice() = default;
+cDspVoice::cDspVoice()
+{
+    // The generator's state is read on every block.
+    setPrefetchBytes(static_cast<int>(sizeof(cDspVoice)));
+}
 
 cDspVoice::~cDspVoice() = default;
 
