@@ -2,8 +2,8 @@
 
 cDspVoice::cDspVoice()
 {
-    // The generator's state is read on every block.
-    setPrefetchBytes(static_cast<int>(sizeof(cDspVoice)));
+    // The state every block reads first: the voice and the generator's playback, gains and filter.
+    setPrefetchBytes(kPrefetchBytes);
 }
 
 cDspVoice::~cDspVoice() = default;

@@ -45,6 +45,8 @@ public:
     const cDspVoiceWg& getGenerator() const { return m_wg; }
 
 protected:
+    static constexpr int kPrefetchBytes = 1024;
+
     // The sample ended, the envelope reached its end, or the level fell to silence.
     bool hasFallenSilent();
 

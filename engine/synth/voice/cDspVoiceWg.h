@@ -208,7 +208,6 @@ private:
     std::int64_t m_windowBase = 0;
     int m_windowCount = 0;
     int m_windowPeriods = 0; // whole loops in the window; 0: it holds the seam
-    float m_loopWindow[kLoopWindowPoints] = {};
 
     float m_linePrevious[kLines] = {};
     float m_lineTarget[kLines] = { 1.0f, 1.0f, 1.0f };
@@ -246,4 +245,6 @@ private:
     cDspVoiceLfo m_vibLfo;
     cDspVoiceIntp m_levelFollower;
     cDspVoiceIntp m_gainRamp;
+    // Last: the state read on every block stays together ahead of it.
+    float m_loopWindow[kLoopWindowPoints] = {};
 };
