@@ -50,8 +50,9 @@ float cDspVoiceBiquad::resonanceToQ(float resonanceDb)
     return static_cast<float>(1.0 / std::sqrt(inverseQSquared));
 }
 
-cDspVoiceBiquadFour::cDspVoiceBiquadFour(const cDspVoiceBiquad::Coefficients& k)
+void cDspVoiceBiquadFour::build(const cDspVoiceBiquad::Coefficients& k)
 {
+    m_from = k;
     // State z = (z1, z2): y = b0 x + z1, z' = A z + B x with A = [-a1 1; -a2 0].
     const double a1 = k.a1;
     const double a2 = k.a2;
@@ -98,5 +99,5 @@ cDspVoiceBiquadFour::cDspVoiceBiquadFour(const cDspVoiceBiquad::Coefficients& k)
             m_stateFromZ[i][n] = column[i][n];
     for (int j = 0; j < 4; ++j)
         for (int n = 0; n < 2; ++n)
-            m_stateFromX[j][n] = fromX[j][n];
+            m_stateFromX[n][j] = static_cast<float>(fromX[j][n]);
 }

@@ -139,7 +139,16 @@ private:
 class cDspVoiceBiquadFour
 {
 public:
-    explicit cDspVoiceBiquadFour(const cDspVoiceBiquad::Coefficients& k);
+    // Passes the signal unchanged until prepared.
+    cDspVoiceBiquadFour() { build({}); }
+    explicit cDspVoiceBiquadFour(const cDspVoiceBiquad::Coefficients& k) { build(k); }
+
+    // For the coefficients k; worked out again only when they differ from the last ones.
+    void prepare(const cDspVoiceBiquad::Coefficients& k)
+    {
+        if (k.b0 != m_from.b0 || k.b1 != m_from.b1 || k.b2 != m_from.b2 || k.a1 != m_from.a1 || k.a2 != m_from.a2)
+            build(k);
+    }
 
     // Holds the state of a run of four-sample steps; commit() hands it back to the run.
     class cRun
@@ -162,12 +171,16 @@ public:
     };
 
 private:
+    void build(const cDspVoiceBiquad::Coefficients& k);
+
     // Output n from z1, from z2 and from input j.
     alignas(16) float m_outFromZ[2][4];
     alignas(16) float m_outFromX[4][4];
-    // The new z1 and z2 from z1, from z2 and from input j.
+    // The new z1 and z2 from z1 and from z2; the new z1 and z2 from inputs 0..3. The inputs'
+    // part is not fed back as such, so float is enough for it.
     alignas(16) double m_stateFromZ[2][2];
-    alignas(16) double m_stateFromX[4][2];
+    alignas(16) float m_stateFromX[2][4];
+    cDspVoiceBiquad::Coefficients m_from;
 };
 
 inline cDspVoiceBiquadFour::cRun::cRun(const cDspVoiceBiquadFour& form, cDspVoiceBiquad::cRun& filter)
@@ -201,13 +214,12 @@ inline void cDspVoiceBiquadFour::cRun::process(const float* x, float* y)
         _mm_add_ps(_mm_mul_ps(_mm_load_ps(f.m_outFromZ[0]), z1), _mm_mul_ps(_mm_load_ps(f.m_outFromZ[1]), z2));
     _mm_storeu_ps(y, _mm_add_ps(fromInputs, fromState));
 
-    const __m128d low = _mm_cvtps_pd(in);
-    const __m128d high = _mm_cvtps_pd(_mm_movehl_ps(in, in));
+    // Both sums over the inputs at once: lanes 0 and 1 of the folded products.
+    const __m128 toZ1 = _mm_mul_ps(_mm_load_ps(f.m_stateFromX[0]), in);
+    const __m128 toZ2 = _mm_mul_ps(_mm_load_ps(f.m_stateFromX[1]), in);
+    const __m128 halves = _mm_add_ps(_mm_unpacklo_ps(toZ1, toZ2), _mm_unpackhi_ps(toZ1, toZ2));
+    const __m128d inputs = _mm_cvtps_pd(_mm_add_ps(halves, _mm_movehl_ps(halves, halves)));
     auto times = [](const double* column, __m128d v) { return _mm_mul_pd(_mm_load_pd(column), v); };
-    const __m128d inputs = _mm_add_pd(_mm_add_pd(times(f.m_stateFromX[0], _mm_unpacklo_pd(low, low)),
-                                                 times(f.m_stateFromX[1], _mm_unpackhi_pd(low, low))),
-                                      _mm_add_pd(times(f.m_stateFromX[2], _mm_unpacklo_pd(high, high)),
-                                                 times(f.m_stateFromX[3], _mm_unpackhi_pd(high, high))));
     m_state = _mm_add_pd(_mm_add_pd(times(f.m_stateFromZ[0], _mm_unpacklo_pd(m_state, m_state)), inputs),
                          times(f.m_stateFromZ[1], _mm_unpackhi_pd(m_state, m_state)));
 #else
@@ -219,9 +231,11 @@ inline void cDspVoiceBiquadFour::cRun::process(const float* x, float* y)
                (f.m_outFromZ[0][n] * z1 + f.m_outFromZ[1][n] * z2);
     double state[2];
     for (int n = 0; n < 2; ++n)
-        state[n] = (f.m_stateFromX[0][n] * x[0] + f.m_stateFromX[1][n] * x[1]) +
-                   (f.m_stateFromX[2][n] * x[2] + f.m_stateFromX[3][n] * x[3]) +
-                   (f.m_stateFromZ[0][n] * m_state[0] + f.m_stateFromZ[1][n] * m_state[1]);
+    {
+        const float inputs = (f.m_stateFromX[n][0] * x[0] + f.m_stateFromX[n][2] * x[2]) +
+                             (f.m_stateFromX[n][1] * x[1] + f.m_stateFromX[n][3] * x[3]);
+        state[n] = (f.m_stateFromZ[0][n] * m_state[0] + inputs) + f.m_stateFromZ[1][n] * m_state[1];
+    }
     m_state[0] = state[0];
     m_state[1] = state[1];
 #endif

@@ -569,8 +569,8 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
     }
     if (i + 4 <= count)
     {
-        const cDspVoiceBiquadFour form(filter.getCoefficients());
-        cDspVoiceBiquadFour::cRun steady(form, filter);
+        m_steadyFilter.prepare(filter.getCoefficients());
+        cDspVoiceBiquadFour::cRun steady(m_steadyFilter, filter);
         for (; i + 4 <= count; i += 4)
         {
             float values[4];

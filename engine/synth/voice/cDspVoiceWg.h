@@ -238,6 +238,7 @@ private:
 
     cDspVoicePhase m_phase;
     cDspVoiceBiquad m_filter;
+    cDspVoiceBiquadFour m_steadyFilter; // m_filter four samples a step, kept while it holds still
     cDspVoiceEnvADSR m_ampEnv;
     cDspVoiceModEnvADSR m_modEnv;
     cDspVoicePortEnvADSR m_portEnv;
