@@ -53,25 +53,24 @@ void cDspMixerLine::releaseLine(int line)
 
 cBlockBuffer* cDspMixerBuffer::getThreadBlock(int line, int thread, int block)
 {
-    cLog* log = cLog::getInstance();
     if (line < 0)
     {
-        log->print(cLog::kError, "Not allocated line number in mixer!!!");
+        cLog::getInstance()->print(cLog::kError, "Not allocated line number in mixer!!!");
         return nullptr;
     }
     if (line >= kLineCount)
     {
-        log->print(cLog::kError, "Invalid line number in mixer %d", line);
+        cLog::getInstance()->print(cLog::kError, "Invalid line number in mixer %d", line);
         return nullptr;
     }
     if (thread < 0 || thread >= kThreadCount)
     {
-        log->print(cLog::kError, "Invalid thread number in mixer %d", thread);
+        cLog::getInstance()->print(cLog::kError, "Invalid thread number in mixer %d", thread);
         return nullptr;
     }
     if (block < 0 || block >= kBlockCount)
     {
-        log->print(cLog::kError, "Invalid block number in mixer %d", block);
+        cLog::getInstance()->print(cLog::kError, "Invalid block number in mixer %d", block);
         return nullptr;
     }
     return &partial(line, thread);
