@@ -210,7 +210,7 @@ TEST_F(DataFolderMakerTest, TheSoundListNamesRealPianoAndOrganTonesAndTheirBanks
         ++groups[m_list.m_tones[i].m_group];
     }
     EXPECT_EQ(groups, (std::map<std::string, int> {
-                          { "Electric Piano", 7 }, { "Piano", 4 }, { "Organ", 8 }, { "Instrument", 5 } }));
+                          { "Electric Piano", 7 }, { "Piano", 4 }, { "Organ", 8 }, { "Instrument", 6 } }));
 
     const cSoundInfo written = DataFolderMaker::soundList();
     ASSERT_EQ(m_list.m_tones.size(), written.m_tones.size());
@@ -374,9 +374,9 @@ TEST_F(DataFolderMakerTest, EveryInstrumentTypeThatPlaysFromABankHasAFactoryTone
     std::set<int> types;
     for (const DataFolderMaker::ToneOrigin& origin : DataFolderMaker::toneOrigins(DataFolderMaker::Sources::debian()))
         types.insert(origin.m_pluginType);
-    for (int type :
-         { kPluginTypePiano, kPluginTypeElettricPiano, kPluginTypeOrgan, kPluginTypeHarpsichord, kPluginTypeHammond,
-           kPluginTypeMetronome, kPluginTypeSolo, kPluginTypeAccordion, kPluginTypeSynthBass })
+    for (int type : { kPluginTypeStandard, kPluginTypePiano, kPluginTypeElettricPiano, kPluginTypeOrgan,
+                      kPluginTypeHarpsichord, kPluginTypeHammond, kPluginTypeMetronome, kPluginTypeClassicOrgan,
+                      kPluginTypeSolo, kPluginTypeAccordion, kPluginTypeSynthBass })
         EXPECT_EQ(types.count(type), 1u) << getPluginTypeName(type);
 }
 

@@ -200,6 +200,8 @@ constexpr ToneSpec kTones[] = {
       "Synthesiser bass" },
     { "Metronome", kFluidInstruments, 0, 115, kPluginTypeMetronome, kMetronomeTag, kNoLayer, kNoEffects,
       "metronome, click", "Wood block click for counting in" },
+    { "Vibraphone", kFluidInstruments, 0, 11, kPluginTypeStandard, kMainTag, kNoLayer, kTremolo, "vibraphone, mallet",
+      "Vibraphone with its motor tremolo" },
 };
 constexpr int kToneCount = static_cast<int>(std::size(kTones));
 
