@@ -158,6 +158,9 @@ public:
 
         // y[0..3] from x[0..3].
         void process(const float* x, float* y);
+#if Q8M_VOICE_FILTER_SSE2
+        void process(__m128 x, float* y);
+#endif
         void commit();
 
     private:
@@ -194,11 +197,15 @@ inline cDspVoiceBiquadFour::cRun::cRun(const cDspVoiceBiquadFour& form, cDspVoic
 #endif
 }
 
+#if Q8M_VOICE_FILTER_SSE2
 inline void cDspVoiceBiquadFour::cRun::process(const float* x, float* y)
 {
+    process(_mm_loadu_ps(x), y);
+}
+
+inline void cDspVoiceBiquadFour::cRun::process(__m128 in, float* y)
+{
     const cDspVoiceBiquadFour& f = m_form;
-#if Q8M_VOICE_FILTER_SSE2
-    const __m128 in = _mm_loadu_ps(x);
     auto lane = [](__m128 v, auto pick) { return _mm_shuffle_ps(v, v, decltype(pick)::value); };
     const __m128 x0 = lane(in, std::integral_constant<int, 0x00>());
     const __m128 x1 = lane(in, std::integral_constant<int, 0x55>());
@@ -222,7 +229,11 @@ inline void cDspVoiceBiquadFour::cRun::process(const float* x, float* y)
     auto times = [](const double* column, __m128d v) { return _mm_mul_pd(_mm_load_pd(column), v); };
     m_state = _mm_add_pd(_mm_add_pd(times(f.m_stateFromZ[0], _mm_unpacklo_pd(m_state, m_state)), inputs),
                          times(f.m_stateFromZ[1], _mm_unpackhi_pd(m_state, m_state)));
+}
 #else
+inline void cDspVoiceBiquadFour::cRun::process(const float* x, float* y)
+{
+    const cDspVoiceBiquadFour& f = m_form;
     const float z1 = static_cast<float>(m_state[0]);
     const float z2 = static_cast<float>(m_state[1]);
     for (int n = 0; n < 4; ++n)
@@ -238,8 +249,8 @@ inline void cDspVoiceBiquadFour::cRun::process(const float* x, float* y)
     }
     m_state[0] = state[0];
     m_state[1] = state[1];
-#endif
 }
+#endif
 
 inline void cDspVoiceBiquadFour::cRun::commit()
 {

@@ -170,28 +170,68 @@ inline __m128 foldedTerms(const float* weights, const Taps& taps)
     return sum;
 }
 
+// Four frames' values, kept in a register between the sums and the filter.
+using cFourValues = __m128;
+
+inline cFourValues scaledBy256(cFourValues values)
+{
+    return _mm_mul_ps(values, _mm_set1_ps(256.0f));
+}
+inline float valueAt(cFourValues values, int f)
+{
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, values);
+    return lanes[f];
+}
+inline void filterFour(cDspVoiceBiquadFour::cRun& filter, cFourValues values, float* out)
+{
+    filter.process(values, out);
+}
+
 // Four frames' weighted sums at once, added in the order of laneSum.
 template <int N, class Taps>
-inline void dotFour(const float* const* weights, const Taps* taps, float* out)
+inline cFourValues dotFour(const float* const* weights, const Taps* taps)
 {
     __m128 a = foldedTerms<N>(weights[0], taps[0]);
     __m128 b = foldedTerms<N>(weights[1], taps[1]);
     __m128 c = foldedTerms<N>(weights[2], taps[2]);
     __m128 d = foldedTerms<N>(weights[3], taps[3]);
     _MM_TRANSPOSE4_PS(a, b, c, d);
-    _mm_storeu_ps(out, _mm_add_ps(_mm_add_ps(a, c), _mm_add_ps(b, d)));
+    return _mm_add_ps(_mm_add_ps(a, c), _mm_add_ps(b, d));
 }
 #else
-template <int N, class Taps>
-inline void dotFour(const float* const* weights, const Taps* taps, float* out)
+struct cFourValues
 {
+    float v[4];
+};
+
+inline cFourValues scaledBy256(cFourValues values)
+{
+    for (float& value : values.v)
+        value *= 256.0f;
+    return values;
+}
+inline float valueAt(const cFourValues& values, int f)
+{
+    return values.v[f];
+}
+inline void filterFour(cDspVoiceBiquadFour::cRun& filter, const cFourValues& values, float* out)
+{
+    filter.process(values.v, out);
+}
+
+template <int N, class Taps>
+inline cFourValues dotFour(const float* const* weights, const Taps* taps)
+{
+    cFourValues out;
     for (int f = 0; f < 4; ++f)
     {
         float terms[N];
         for (int k = 0; k < N; ++k)
             terms[k] = weights[f][k] * tapPoint(taps[f], k);
-        out[f] = laneSum<N>(terms);
+        out.v[f] = laneSum<N>(terms);
     }
+    return out;
 }
 #endif
 
@@ -546,7 +586,7 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
     const cVoiceTables& tables = voiceTables();
     std::uint64_t position = m_phase.position;
     const std::uint64_t increment = m_phase.increment;
-    auto interpolateFour = [&](float* values) {
+    auto interpolateFour = [&]() {
         const float* weights[4];
         Taps taps[4];
         for (int f = 0; f < 4; ++f, position += increment)
@@ -554,29 +594,25 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
             taps[f] = tapsAt(position);
             weights[f] = Reader::weights(tables, static_cast<std::uint32_t>(position));
         }
-        dotFour<Reader::kTaps>(weights, taps, values);
+        const cFourValues values = dotFour<Reader::kTaps>(weights, taps);
         if constexpr (Taps::kScaled)
-            for (int f = 0; f < 4; ++f)
-                values[f] *= 256.0f;
+            return scaledBy256(values);
+        else
+            return values;
     };
     int i = 0;
     for (; i + 4 <= count && filter.isGliding(); i += 4)
     {
-        float values[4];
-        interpolateFour(values);
+        const cFourValues values = interpolateFour();
         for (int f = 0; f < 4; ++f)
-            out[i + f] = filter.process(values[f]);
+            out[i + f] = filter.process(valueAt(values, f));
     }
     if (i + 4 <= count)
     {
         m_steadyFilter.prepare(filter.getCoefficients());
         cDspVoiceBiquadFour::cRun steady(m_steadyFilter, filter);
         for (; i + 4 <= count; i += 4)
-        {
-            float values[4];
-            interpolateFour(values);
-            steady.process(values, out + i);
-        }
+            filterFour(steady, interpolateFour(), out + i);
         steady.commit();
     }
     for (; i < count; ++i, position += increment)
