@@ -177,11 +177,9 @@ inline cFourValues scaledBy256(cFourValues values)
 {
     return _mm_mul_ps(values, _mm_set1_ps(256.0f));
 }
-inline float valueAt(cFourValues values, int f)
+inline void storeFour(cFourValues values, float* out)
 {
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, values);
-    return lanes[f];
+    _mm_storeu_ps(out, values);
 }
 inline void filterFour(cDspVoiceBiquadFour::cRun& filter, cFourValues values, float* out)
 {
@@ -211,9 +209,9 @@ inline cFourValues scaledBy256(cFourValues values)
         value *= 256.0f;
     return values;
 }
-inline float valueAt(const cFourValues& values, int f)
+inline void storeFour(const cFourValues& values, float* out)
 {
-    return values.v[f];
+    std::copy(std::begin(values.v), std::end(values.v), out);
 }
 inline void filterFour(cDspVoiceBiquadFour::cRun& filter, const cFourValues& values, float* out)
 {
@@ -603,9 +601,9 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
     int i = 0;
     for (; i + 4 <= count && filter.isGliding(); i += 4)
     {
-        const cFourValues values = interpolateFour();
+        storeFour(interpolateFour(), out + i);
         for (int f = 0; f < 4; ++f)
-            out[i + f] = filter.process(valueAt(values, f));
+            out[i + f] = filter.process(out[i + f]);
     }
     if (i + 4 <= count)
     {
