@@ -55,17 +55,37 @@ public:
               m_ramp(filter.m_rampCounter)
         {}
 
-        // Transposed direct form II with its first state split as z1 = m_carry − m_feedback:
-        // the one step from one output to the next is then a multiply and a subtraction.
         float process(float x)
         {
             if (m_ramp > 0)
-                glide();
-            const float y = (m_k.b0 * x + m_carry) - m_feedback;
-            m_carry = m_k.b1 * x + m_z2;
-            m_feedback = m_k.a1 * y;
-            m_z2 = m_k.b2 * x - m_k.a2 * y;
-            return y;
+                glide(m_k, m_ramp, m_filter.m_increment);
+            return step(m_k, x, m_carry, m_feedback, m_z2);
+        }
+
+        // Four calls of process, with the coefficients, the state and the ramp held in locals
+        // throughout (nothing written to y can alias them).
+        void processFour(const float* x, float* y)
+        {
+            const Coefficients increment = m_filter.m_increment;
+            Coefficients k = m_k;
+            float carry = m_carry;
+            float feedback = m_feedback;
+            float z2 = m_z2;
+            int ramp = m_ramp;
+            float out[4];
+            for (int n = 0; n < 4; ++n)
+            {
+                if (ramp > 0)
+                    glide(k, ramp, increment);
+                out[n] = step(k, x[n], carry, feedback, z2);
+            }
+            m_k = k;
+            m_carry = carry;
+            m_feedback = feedback;
+            m_z2 = z2;
+            m_ramp = ramp;
+            for (int n = 0; n < 4; ++n)
+                y[n] = out[n];
         }
 
         bool isGliding() const { return m_ramp > 0; }
@@ -89,15 +109,26 @@ public:
         }
 
     private:
-        void glide()
+        void glide(Coefficients& k, int& ramp, const Coefficients& increment) const
         {
-            if (--m_ramp == 0)
+            if (--ramp == 0)
             {
                 // The last step lands on the targets exactly, free of accumulated rounding.
-                m_k = m_filter.m_target;
+                k = m_filter.m_target;
                 return;
             }
-            dspAddStep(m_k, m_filter.m_increment);
+            dspAddStep(k, increment);
+        }
+
+        // Transposed direct form II with its first state split as z1 = carry − feedback:
+        // the one step from one output to the next is then a multiply and a subtraction.
+        static float step(const Coefficients& k, float x, float& carry, float& feedback, float& z2)
+        {
+            const float y = (k.b0 * x + carry) - feedback;
+            carry = k.b1 * x + z2;
+            feedback = k.a1 * y;
+            z2 = k.b2 * x - k.a2 * y;
+            return y;
         }
 
         cDspVoiceBiquad& m_filter;

@@ -38,8 +38,9 @@ constexpr std::uint64_t kFractionMask = 0xFFFFFFFFu;
 
 struct cVoiceTables
 {
-    float cubic[kCubicRows + 1][kCubicTaps];
-    float sinc[kSincRows + 1][kSincTaps];
+    // Row after row: weights of row r from r × taps on.
+    float cubic[(kCubicRows + 1) * kCubicTaps];
+    float sinc[(kSincRows + 1) * kSincTaps];
     float cutoffHz[kMaxCutoffCents + 1];
     float volumeGain[2 * kVolumeModRange + 1];
     double pitchRatio[2 * kPitchModRange + 1];
@@ -49,10 +50,11 @@ struct cVoiceTables
         for (int i = 0; i <= kCubicRows; ++i)
         {
             const double x = static_cast<double>(i) / kCubicRows;
-            cubic[i][0] = static_cast<float>(((1.0 - x / 2.0) * x - 0.5) * x);
-            cubic[i][1] = static_cast<float>(x * x * (1.5 * x - 2.5) + 1.0);
-            cubic[i][2] = static_cast<float>(((2.0 - 1.5 * x) * x + 0.5) * x);
-            cubic[i][3] = static_cast<float>(0.5 * x * x * (x - 1.0));
+            float* row = cubic + i * kCubicTaps;
+            row[0] = static_cast<float>(((1.0 - x / 2.0) * x - 0.5) * x);
+            row[1] = static_cast<float>(x * x * (1.5 * x - 2.5) + 1.0);
+            row[2] = static_cast<float>(((2.0 - 1.5 * x) * x + 0.5) * x);
+            row[3] = static_cast<float>(0.5 * x * x * (x - 1.0));
         }
         for (int j = 0; j <= kSincRows; ++j)
             for (int k = 0; k < kSincTaps; ++k)
@@ -60,7 +62,7 @@ struct cVoiceTables
                 const double x = (k - 3 - static_cast<double>(j) / kSincRows) * kPi;
                 const double window = 0.42 + 0.5 * std::cos(x / 4.0) + 0.08 * std::cos(x / 2.0);
                 const double sincValue = std::fabs(x) <= 1e-6 ? 1.0 : std::sin(x) / x;
-                sinc[j][k] = static_cast<float>(window * sincValue);
+                sinc[j * kSincTaps + k] = static_cast<float>(window * sincValue);
             }
         for (int c = 0; c <= kMaxCutoffCents; ++c)
             cutoffHz[c] = static_cast<float>(440.0 * std::pow(2.0, (c - 6900) / 1200.0));
@@ -275,13 +277,22 @@ float largestSwing(const float* samples, int frames)
     return peak;
 }
 
+// The row of a position's fraction: its top bits, already scaled to the row's first weight.
+template <int Rows, int Taps, int FractionShift>
+constexpr std::uint64_t rowStart(std::uint64_t position)
+{
+    static_assert(static_cast<std::uint64_t>(Rows) << FractionShift == std::uint64_t { 1 } << 32);
+    constexpr int kTapBits = Taps == 8 ? 3 : Taps == 4 ? 2 : -1;
+    return (position >> (FractionShift - kTapBits)) & static_cast<std::uint64_t>((Rows - 1) * Taps);
+}
+
 struct cSincReader
 {
     static constexpr int kTaps = kSincTaps;
     static constexpr int kBefore = 3;
-    static const float* weights(const cVoiceTables& t, std::uint32_t fraction)
+    static const float* weights(const cVoiceTables& t, std::uint64_t position)
     {
-        return t.sinc[fraction >> kSincFractionShift];
+        return t.sinc + rowStart<kSincRows, kSincTaps, kSincFractionShift>(position);
     }
 };
 
@@ -289,9 +300,9 @@ struct cCubicReader
 {
     static constexpr int kTaps = kCubicTaps;
     static constexpr int kBefore = 1;
-    static const float* weights(const cVoiceTables& t, std::uint32_t fraction)
+    static const float* weights(const cVoiceTables& t, std::uint64_t position)
     {
-        return t.cubic[fraction >> kCubicFractionShift];
+        return t.cubic + rowStart<kCubicRows, kCubicTaps, kCubicFractionShift>(position);
     }
 };
 } // namespace
@@ -523,7 +534,7 @@ bool cDspVoiceWg::readOneFrame(float& out, cDspVoiceBiquad::cRun& filter)
         point = wrap(point);
         m_phase.position = (static_cast<std::uint64_t>(point) << 32) | (m_phase.position & kFractionMask);
     }
-    const float* weights = Reader::weights(voiceTables(), static_cast<std::uint32_t>(m_phase.position));
+    const float* weights = Reader::weights(voiceTables(), m_phase.position);
     const std::int64_t first = point - Reader::kBefore;
     float value = 0.0f;
     if (first >= m_h0 && first + Reader::kTaps - 1 <= m_lastPoint)
@@ -561,36 +572,58 @@ int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter
     const std::int16_t* words = m_sample.getWords();
     const std::uint8_t* extension = m_sample.getExtension();
     auto firstTap = [](std::uint64_t position) { return static_cast<std::int64_t>(position >> 32) - Reader::kBefore; };
+    constexpr std::uint64_t kNever = ~std::uint64_t { 0 };
+    auto stay = [](std::uint64_t&) {};
     if (extension != nullptr)
     {
-        readFrames<Reader>(out, count, filter, [=](std::uint64_t& position) {
-            return cWideTaps { words + firstTap(position), extension + firstTap(position) };
-        });
+        readFrames<Reader>(
+            out, count, filter,
+            [=](std::uint64_t position) {
+                return cWideTaps { words + firstTap(position), extension + firstTap(position) };
+            },
+            kNever, stay);
     }
     else
     {
-        readFrames<Reader>(out, count, filter,
-                           [=](std::uint64_t& position) { return cWordTaps { words + firstTap(position) }; });
+        readFrames<Reader>(
+            out, count, filter, [=](std::uint64_t position) { return cWordTaps { words + firstTap(position) }; },
+            kNever, stay);
     }
     return count;
 }
 
-template <class Reader, class TapsAt>
-void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, TapsAt tapsAt)
+template <class Reader, class TapsAt, class MoveBack>
+void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, TapsAt tapsAt,
+                             std::uint64_t moveFrom, MoveBack moveBack)
 {
     // Four frames interpolated at once, then filtered: one by one while the coefficients
-    // glide, four at a time once they hold still.
+    // glide, four at a time once they hold still. Four frames that all lie before moveFrom
+    // need no check of their own.
     using Taps = decltype(tapsAt(m_phase.position));
     const cVoiceTables& tables = voiceTables();
     std::uint64_t position = m_phase.position;
     const std::uint64_t increment = m_phase.increment;
+    const std::uint64_t threeIncrements = 3 * increment;
     auto interpolateFour = [&]() {
         const float* weights[4];
         Taps taps[4];
-        for (int f = 0; f < 4; ++f, position += increment)
+        if (position + threeIncrements < moveFrom)
         {
-            taps[f] = tapsAt(position);
-            weights[f] = Reader::weights(tables, static_cast<std::uint32_t>(position));
+            for (int f = 0; f < 4; ++f, position += increment)
+            {
+                taps[f] = tapsAt(position);
+                weights[f] = Reader::weights(tables, position);
+            }
+        }
+        else
+        {
+            for (int f = 0; f < 4; ++f, position += increment)
+            {
+                if (position >= moveFrom)
+                    moveBack(position);
+                taps[f] = tapsAt(position);
+                weights[f] = Reader::weights(tables, position);
+            }
         }
         const cFourValues values = dotFour<Reader::kTaps>(weights, taps);
         if constexpr (Taps::kScaled)
@@ -601,9 +634,9 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
     int i = 0;
     for (; i + 4 <= count && filter.isGliding(); i += 4)
     {
-        storeFour(interpolateFour(), out + i);
-        for (int f = 0; f < 4; ++f)
-            out[i + f] = filter.process(out[i + f]);
+        alignas(16) float values[4];
+        storeFour(interpolateFour(), values);
+        filter.processFour(values, out + i);
     }
     if (i + 4 <= count)
     {
@@ -615,8 +648,10 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
     }
     for (; i < count; ++i, position += increment)
     {
+        if (position >= moveFrom)
+            moveBack(position);
         const Taps taps = tapsAt(position);
-        const float value = dotOne<Reader::kTaps>(Reader::weights(tables, static_cast<std::uint32_t>(position)), taps);
+        const float value = dotOne<Reader::kTaps>(Reader::weights(tables, position), taps);
         out[i] = filter.process(Taps::kScaled ? value * 256.0f : value);
     }
     m_phase.position = position;
@@ -642,16 +677,17 @@ int cDspVoiceWg::readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& fi
     const float* window = m_loopWindow;
     const std::int64_t windowOffset = m_windowBase + Reader::kBefore;
     bool wrapped = false;
-    readFrames<Reader>(out, count, filter, [&](std::uint64_t& position) {
-        auto point = static_cast<std::int64_t>(position >> 32);
-        if (point >= windowEnd)
-        {
-            point = loopStart + (point - loopStart) % loopLength;
+    readFrames<Reader>(
+        out, count, filter,
+        [=](std::uint64_t position) {
+            return cFloatTaps { window + (static_cast<std::int64_t>(position >> 32) - windowOffset) };
+        },
+        static_cast<std::uint64_t>(windowEnd) << 32,
+        [&](std::uint64_t& position) {
+            const auto point = loopStart + (static_cast<std::int64_t>(position >> 32) - loopStart) % loopLength;
             position = (static_cast<std::uint64_t>(point) << 32) | (position & kFractionMask);
             wrapped = true;
-        }
-        return cFloatTaps { window + (point - windowOffset) };
-    });
+        });
     const std::uint64_t position = m_phase.position;
     if (const auto point = static_cast<std::int64_t>(position >> 32); point > m_lastPoint)
         m_phase.position = (static_cast<std::uint64_t>(wrap(point)) << 32) | (position & kFractionMask);

@@ -177,10 +177,11 @@ private:
     int directFrames(int most) const;
     template <class Reader>
     int readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter);
-    // count frames through filter into out, the taps of each from tapsAt(position), which may
-    // move the position back by whole loops.
-    template <class Reader, class TapsAt>
-    void readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, TapsAt tapsAt);
+    // count frames through filter into out, the taps of each from tapsAt(position); a
+    // position at moveFrom or beyond first goes through moveBack(position), back by whole loops.
+    template <class Reader, class TapsAt, class MoveBack>
+    void readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, TapsAt tapsAt, std::uint64_t moveFrom,
+                    MoveBack moveBack);
     template <class Reader>
     bool canReadLoopWindow() const;
     template <class Reader>

@@ -223,6 +223,55 @@ TEST(VoiceFilter, FourSampleStepsMatchSingleSteps)
     }
 }
 
+// Four samples held in locals are the same steps as four single ones, bit for bit, also
+// when a ramp ends or a new one starts inside the four.
+TEST(VoiceFilter, FourSamplesInARowMatchSingleStepsWhileGliding)
+{
+    cDspVoiceBiquad single = makeFilter(cDspVoiceBiquad::kLowPass, 300.0f, 6.0f);
+    cDspVoiceBiquad grouped = makeFilter(cDspVoiceBiquad::kLowPass, 300.0f, 6.0f);
+    std::uint32_t noise = 777;
+    int rampsEnded = 0;
+    for (int block = 0; block < 24; ++block)
+    {
+        // Every third block leaves the ramp running to its end; 0..3 single samples after the
+        // groups move the ends and starts across the four places.
+        if (block % 3 != 2)
+            for (cDspVoiceBiquad* f : { &single, &grouped })
+                f->setCoefficients(cDspVoiceBiquad::kLowPass, 300.0f * static_cast<float>(block % 5 + 1), 6.0f, 0.0f);
+        constexpr int kGroups = 16;
+        const int extra = block % 4;
+        float input[4 * kGroups + 3];
+        for (float& x : input)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            x = static_cast<float>(static_cast<std::int32_t>(noise)) * 0x1p-31f;
+        }
+        float expected[4 * kGroups + 3];
+        float got[4 * kGroups + 3];
+        cDspVoiceBiquad::cRun a(single);
+        cDspVoiceBiquad::cRun b(grouped);
+        for (int i = 0; i < 4 * kGroups; i += 4)
+        {
+            for (int n = 0; n < 4; ++n)
+                expected[i + n] = a.process(input[i + n]);
+            b.processFour(input + i, got + i);
+        }
+        for (int i = 4 * kGroups; i < 4 * kGroups + extra; ++i)
+        {
+            expected[i] = a.process(input[i]);
+            got[i] = b.process(input[i]);
+        }
+        a.commit();
+        b.commit();
+        for (int i = 0; i < 4 * kGroups + extra; ++i)
+            ASSERT_EQ(got[i], expected[i]) << "block " << block << ", sample " << i;
+        ASSERT_TRUE(sameCoefficients(grouped.getCurrentCoefficients(), single.getCurrentCoefficients()));
+        ASSERT_EQ(grouped.getRampCounter(), single.getRampCounter());
+        rampsEnded += single.getRampCounter() == 0 ? 1 : 0;
+    }
+    EXPECT_GT(rampsEnded, 0);
+}
+
 TEST(VoiceFilter, JumpToTargetsClearsStateAndRamp)
 {
     cDspVoiceBiquad filter;
