@@ -87,12 +87,30 @@ public:
             for (int n = 0; n < 4; ++n)
                 y[n] = out[n];
         }
+#if Q8M_VOICE_FILTER_SSE2
+        // processFour with the four inputs in a register. While the ramp runs on past them,
+        // b0, b1, b2 and a1 glide as the lanes of one register, each lane the same float
+        // step as alone, and the products of an input come from one multiply.
+        void processFour(__m128 x, float* y);
+#endif
 
-        bool isGliding() const { return m_ramp > 0; }
-        const Coefficients& getCoefficients() const { return m_k; }
+        bool isGliding() const
+        {
+            return m_ramp > 0;
+        }
+        const Coefficients& getCoefficients() const
+        {
+            return m_k;
+        }
         // The transposed direct form state (z1, z2).
-        float getZ1() const { return m_carry - m_feedback; }
-        float getZ2() const { return m_z2; }
+        float getZ1() const
+        {
+            return m_carry - m_feedback;
+        }
+        float getZ2() const
+        {
+            return m_z2;
+        }
         void setState(float z1, float z2)
         {
             m_carry = z1;
@@ -148,9 +166,18 @@ public:
         return x;
     }
 
-    const Coefficients& getTargetCoefficients() const { return m_target; }
-    const Coefficients& getCurrentCoefficients() const { return m_current; }
-    int getRampCounter() const { return m_rampCounter; }
+    const Coefficients& getTargetCoefficients() const
+    {
+        return m_target;
+    }
+    const Coefficients& getCurrentCoefficients() const
+    {
+        return m_current;
+    }
+    int getRampCounter() const
+    {
+        return m_rampCounter;
+    }
 
 private:
     Coefficients m_target;
@@ -280,6 +307,50 @@ inline void cDspVoiceBiquadFour::cRun::process(const float* x, float* y)
     }
     m_state[0] = state[0];
     m_state[1] = state[1];
+}
+#endif
+
+#if Q8M_VOICE_FILTER_SSE2
+inline void cDspVoiceBiquad::cRun::processFour(__m128 x, float* y)
+{
+    constexpr int kFour = 4;
+    if (m_ramp <= kFour)
+    {
+        // The ramp lands on the targets within the four.
+        alignas(16) float in[kFour];
+        _mm_store_ps(in, x);
+        processFour(in, y);
+        return;
+    }
+    const Coefficients& increment = m_filter.m_increment;
+    __m128 k = _mm_setr_ps(m_k.b0, m_k.b1, m_k.b2, m_k.a1);
+    const __m128 kStep = _mm_setr_ps(increment.b0, increment.b1, increment.b2, increment.a1);
+    __m128 a2 = _mm_set_ss(m_k.a2);
+    const __m128 a2Step = _mm_set_ss(increment.a2);
+    __m128 carry = _mm_set_ss(m_carry);
+    __m128 feedback = _mm_set_ss(m_feedback);
+    __m128 z2 = _mm_set_ss(m_z2);
+    auto sample = [&](__m128 input, float* out) {
+        k = _mm_add_ps(k, kStep);
+        a2 = _mm_add_ss(a2, a2Step);
+        const __m128 products = _mm_mul_ps(k, input); // b0·x, b1·x, b2·x in lanes 0 to 2
+        const __m128 v = _mm_sub_ss(_mm_add_ss(products, carry), feedback);
+        carry = _mm_add_ss(_mm_shuffle_ps(products, products, 0x55), z2);
+        feedback = _mm_mul_ss(_mm_shuffle_ps(k, k, 0xFF), v);
+        z2 = _mm_sub_ss(_mm_shuffle_ps(products, products, 0xAA), _mm_mul_ss(a2, v));
+        _mm_store_ss(out, v);
+    };
+    sample(_mm_shuffle_ps(x, x, 0x00), y);
+    sample(_mm_shuffle_ps(x, x, 0x55), y + 1);
+    sample(_mm_shuffle_ps(x, x, 0xAA), y + 2);
+    sample(_mm_shuffle_ps(x, x, 0xFF), y + 3);
+    alignas(16) float lanes[kFour];
+    _mm_store_ps(lanes, k);
+    m_k = { lanes[0], lanes[1], lanes[2], lanes[3], _mm_cvtss_f32(a2) };
+    m_carry = _mm_cvtss_f32(carry);
+    m_feedback = _mm_cvtss_f32(feedback);
+    m_z2 = _mm_cvtss_f32(z2);
+    m_ramp -= kFour;
 }
 #endif
 

@@ -187,6 +187,10 @@ inline void filterFour(cDspVoiceBiquadFour::cRun& filter, cFourValues values, fl
 {
     filter.process(values, out);
 }
+inline void glideFour(cDspVoiceBiquad::cRun& filter, cFourValues values, float* out)
+{
+    filter.processFour(values, out);
+}
 
 // Four frames' weighted sums at once, added in the order of laneSum.
 template <int N, class Taps>
@@ -218,6 +222,10 @@ inline void storeFour(const cFourValues& values, float* out)
 inline void filterFour(cDspVoiceBiquadFour::cRun& filter, const cFourValues& values, float* out)
 {
     filter.process(values.v, out);
+}
+inline void glideFour(cDspVoiceBiquad::cRun& filter, const cFourValues& values, float* out)
+{
+    filter.processFour(values.v, out);
 }
 
 template <int N, class Taps>
@@ -569,15 +577,17 @@ int cDspVoiceWg::directFrames(int most) const
 template <class Reader>
 int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter)
 {
+    // Counted from kBefore points in, a position's whole points are its first tap.
     const std::int16_t* words = m_sample.getWords();
     const std::uint8_t* extension = m_sample.getExtension();
-    auto firstTap = [](std::uint64_t position) { return static_cast<std::int64_t>(position >> 32) - Reader::kBefore; };
+    auto firstTap = [](std::uint64_t position) { return static_cast<std::size_t>(position >> 32); };
+    constexpr std::uint64_t kOrigin = std::uint64_t { Reader::kBefore } << 32;
     constexpr std::uint64_t kNever = ~std::uint64_t { 0 };
     auto stay = [](std::uint64_t&) {};
     if (extension != nullptr)
     {
         readFrames<Reader>(
-            out, count, filter,
+            out, count, filter, kOrigin,
             [=](std::uint64_t position) {
                 return cWideTaps { words + firstTap(position), extension + firstTap(position) };
             },
@@ -586,14 +596,14 @@ int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter
     else
     {
         readFrames<Reader>(
-            out, count, filter, [=](std::uint64_t position) { return cWordTaps { words + firstTap(position) }; },
-            kNever, stay);
+            out, count, filter, kOrigin,
+            [=](std::uint64_t position) { return cWordTaps { words + firstTap(position) }; }, kNever, stay);
     }
     return count;
 }
 
 template <class Reader, class TapsAt, class MoveBack>
-void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, TapsAt tapsAt,
+void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, std::uint64_t origin, TapsAt tapsAt,
                              std::uint64_t moveFrom, MoveBack moveBack)
 {
     // Four frames interpolated at once, then filtered: one by one while the coefficients
@@ -601,7 +611,7 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
     // need no check of their own.
     using Taps = decltype(tapsAt(m_phase.position));
     const cVoiceTables& tables = voiceTables();
-    std::uint64_t position = m_phase.position;
+    std::uint64_t position = m_phase.position - origin;
     const std::uint64_t increment = m_phase.increment;
     const std::uint64_t threeIncrements = 3 * increment;
     auto interpolateFour = [&]() {
@@ -634,9 +644,7 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
     int i = 0;
     for (; i + 4 <= count && filter.isGliding(); i += 4)
     {
-        alignas(16) float values[4];
-        storeFour(interpolateFour(), values);
-        filter.processFour(values, out + i);
+        glideFour(filter, interpolateFour(), out + i);
     }
     if (i + 4 <= count)
     {
@@ -654,7 +662,7 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
         const float value = dotOne<Reader::kTaps>(Reader::weights(tables, position), taps);
         out[i] = filter.process(Taps::kScaled ? value * 256.0f : value);
     }
-    m_phase.position = position;
+    m_phase.position = position + origin;
 }
 
 template <class Reader>
@@ -677,15 +685,15 @@ int cDspVoiceWg::readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& fi
     const float* window = m_loopWindow;
     const std::int64_t windowOffset = m_windowBase + Reader::kBefore;
     bool wrapped = false;
+    // Counted from windowOffset, a position's whole points are its first tap's index in the window.
     readFrames<Reader>(
-        out, count, filter,
-        [=](std::uint64_t position) {
-            return cFloatTaps { window + (static_cast<std::int64_t>(position >> 32) - windowOffset) };
-        },
-        static_cast<std::uint64_t>(windowEnd) << 32,
+        out, count, filter, static_cast<std::uint64_t>(windowOffset) << 32,
+        [=](std::uint64_t position) { return cFloatTaps { window + static_cast<std::size_t>(position >> 32) }; },
+        static_cast<std::uint64_t>(windowEnd - windowOffset) << 32,
         [&](std::uint64_t& position) {
-            const auto point = loopStart + (static_cast<std::int64_t>(position >> 32) - loopStart) % loopLength;
-            position = (static_cast<std::uint64_t>(point) << 32) | (position & kFractionMask);
+            const std::int64_t point = static_cast<std::int64_t>(position >> 32) + windowOffset;
+            const std::int64_t back = loopStart + (point - loopStart) % loopLength - windowOffset;
+            position = (static_cast<std::uint64_t>(back) << 32) | (position & kFractionMask);
             wrapped = true;
         });
     const std::uint64_t position = m_phase.position;

@@ -178,10 +178,11 @@ private:
     template <class Reader>
     int readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter);
     // count frames through filter into out, the taps of each from tapsAt(position); a
-    // position at moveFrom or beyond first goes through moveBack(position), back by whole loops.
+    // position at moveFrom or beyond first goes through moveBack(position), back by whole
+    // loops. These three see positions counted from origin, a whole number of points.
     template <class Reader, class TapsAt, class MoveBack>
-    void readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, TapsAt tapsAt, std::uint64_t moveFrom,
-                    MoveBack moveBack);
+    void readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, std::uint64_t origin, TapsAt tapsAt,
+                    std::uint64_t moveFrom, MoveBack moveBack);
     template <class Reader>
     bool canReadLoopWindow() const;
     template <class Reader>

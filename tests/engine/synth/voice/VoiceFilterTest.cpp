@@ -254,7 +254,13 @@ TEST(VoiceFilter, FourSamplesInARowMatchSingleStepsWhileGliding)
         {
             for (int n = 0; n < 4; ++n)
                 expected[i + n] = a.process(input[i + n]);
-            b.processFour(input + i, got + i);
+#if Q8M_VOICE_FILTER_SSE2
+            // The register form on odd groups, the plain one on even groups.
+            if (i % 8 == 4)
+                b.processFour(_mm_loadu_ps(input + i), got + i);
+            else
+#endif
+                b.processFour(input + i, got + i);
         }
         for (int i = 4 * kGroups; i < 4 * kGroups + extra; ++i)
         {
