@@ -155,6 +155,21 @@ cMcJob* cMcJobList::next()
     if (position >= m_count)
         return nullptr;
     m_started.fetch_add(1);
+    return handOut(position);
+}
+
+cMcJob* cMcJobList::nextAlone()
+{
+    const int position = m_cursor.load(std::memory_order_relaxed);
+    m_cursor.store(position + 1, std::memory_order_relaxed);
+    if (position >= m_count)
+        return nullptr;
+    m_started.store(m_started.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return handOut(position);
+}
+
+cMcJob* cMcJobList::handOut(int position)
+{
     if (const int ahead = position + kPrefetchAhead; ahead < m_count)
         prefetch(m_jobs[ahead], m_prefetchBytes[ahead]);
     return m_jobs[position];
@@ -332,10 +347,10 @@ void cMcThreadMaster::stopWorkers()
     }
 }
 
-void cMcThreadMaster::runJobs(int thread, cMcJobList* list)
+void cMcThreadMaster::runJobs(int thread, cMcJobList* list, bool alone)
 {
     list->beginThread(thread);
-    while (cMcJob* job = list->next())
+    while (cMcJob* job = alone ? list->nextAlone() : list->next())
     {
         bool finished = false;
         if (job->m_new)
@@ -364,7 +379,7 @@ int cMcThreadMaster::run(int worker)
         startCondition.unlock();
 
         if (m_quit.load() == 0)
-            runJobs(worker, m_currentList.load());
+            runJobs(worker, m_currentList.load(), false);
 
         doneCondition.lock();
         self.m_work.store(0);
@@ -380,6 +395,7 @@ int cMcThreadMaster::runJobList(cMcJobList* list)
     list->beginCycle();
 
     const int workers = getWorkerCount();
+    int woken = 0;
     for (int i = 0; i < workers; ++i)
     {
         if (!m_workers[static_cast<std::size_t>(i)]->isRunning())
@@ -388,10 +404,11 @@ int cMcThreadMaster::runJobList(cMcJobList* list)
         m_workers[static_cast<std::size_t>(i)]->m_work.exchange(1);
         m_startConditions[i].signal();
         m_startConditions[i].unlock();
+        ++woken;
     }
 
     if (m_masterParticipates)
-        runJobs(workers, list);
+        runJobs(workers, list, woken == 0);
 
     for (int i = 0; i < workers; ++i)
     {
@@ -409,7 +426,7 @@ int cMcThreadMaster::runJobListLocal(cMcJobList* list)
 {
     m_currentList.store(list);
     list->beginCycle();
-    runJobs(m_masterParticipates ? getWorkerCount() : 0, list);
+    runJobs(m_masterParticipates ? getWorkerCount() : 0, list, true);
     list->endCycle();
     return 0;
 }

@@ -68,6 +68,9 @@ public:
 
     // The next job of the current run, null once every job has been handed out.
     cMcJob* next();
+    // next for a run that no other thread takes part in: the same hand-out, without the
+    // atomic read-modify-writes (and the fences they carry).
+    cMcJob* nextAlone();
     // Rewinds the cursor; returns how many jobs the last run handed out.
     int resetCursor();
     // 0, or -1 null job, -3 finished array full.
@@ -85,6 +88,8 @@ public:
 private:
     bool holds(const cMcJob* job) const;
     void removeAt(int position);
+    // The job at a position taken from the cursor, with the one a few places on fetched.
+    cMcJob* handOut(int position);
 
     std::string m_name = "Job";
     int m_count = 0;
@@ -179,7 +184,8 @@ public:
 private:
     class cWorker;
 
-    void runJobs(int thread, cMcJobList* list);
+    // alone: no worker runs the list at the same time.
+    void runJobs(int thread, cMcJobList* list, bool alone);
     int getThreadCapacity() const;
 
     std::atomic<std::uint32_t> m_quit { 0 };

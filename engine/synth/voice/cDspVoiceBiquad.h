@@ -322,14 +322,18 @@ inline void cDspVoiceBiquad::cRun::processFour(__m128 x, float* y)
         processFour(in, y);
         return;
     }
-    const Coefficients& increment = m_filter.m_increment;
-    __m128 k = _mm_setr_ps(m_k.b0, m_k.b1, m_k.b2, m_k.a1);
-    const __m128 kStep = _mm_setr_ps(increment.b0, increment.b1, increment.b2, increment.a1);
-    __m128 a2 = _mm_set_ss(m_k.a2);
-    const __m128 a2Step = _mm_set_ss(increment.a2);
-    __m128 carry = _mm_set_ss(m_carry);
-    __m128 feedback = _mm_set_ss(m_feedback);
-    __m128 z2 = _mm_set_ss(m_z2);
+    // b0, b1, b2, a1 as lanes 0 to 3; a2 and the state in lane 0 of their own.
+    auto lanes = [](const Coefficients& c) {
+        alignas(16) float v[kFour] = { c.b0, c.b1, c.b2, c.a1 };
+        return _mm_load_ps(v);
+    };
+    __m128 k = lanes(m_k);
+    const __m128 kStep = lanes(m_filter.m_increment);
+    __m128 a2 = _mm_load_ss(&m_k.a2);
+    const __m128 a2Step = _mm_load_ss(&m_filter.m_increment.a2);
+    __m128 carry = _mm_load_ss(&m_carry);
+    __m128 feedback = _mm_load_ss(&m_feedback);
+    __m128 z2 = _mm_load_ss(&m_z2);
     auto sample = [&](__m128 input, float* out) {
         k = _mm_add_ps(k, kStep);
         a2 = _mm_add_ss(a2, a2Step);
@@ -344,12 +348,16 @@ inline void cDspVoiceBiquad::cRun::processFour(__m128 x, float* y)
     sample(_mm_shuffle_ps(x, x, 0x55), y + 1);
     sample(_mm_shuffle_ps(x, x, 0xAA), y + 2);
     sample(_mm_shuffle_ps(x, x, 0xFF), y + 3);
-    alignas(16) float lanes[kFour];
-    _mm_store_ps(lanes, k);
-    m_k = { lanes[0], lanes[1], lanes[2], lanes[3], _mm_cvtss_f32(a2) };
-    m_carry = _mm_cvtss_f32(carry);
-    m_feedback = _mm_cvtss_f32(feedback);
-    m_z2 = _mm_cvtss_f32(z2);
+    alignas(16) float v[kFour];
+    _mm_store_ps(v, k);
+    m_k.b0 = v[0];
+    m_k.b1 = v[1];
+    m_k.b2 = v[2];
+    m_k.a1 = v[3];
+    _mm_store_ss(&m_k.a2, a2);
+    _mm_store_ss(&m_carry, carry);
+    _mm_store_ss(&m_feedback, feedback);
+    _mm_store_ss(&m_z2, z2);
     m_ramp -= kFour;
 }
 #endif

@@ -67,10 +67,16 @@ void cDspVoiceEnvExponetial::enter(float& value)
     }
 }
 
+namespace
+{
+// Never written: no owner, no rate, and its steps only set the envelope's value.
+cDspVoiceEnvZero sharedZero;
+} // namespace
+
 cDspVoiceEnvContainer::cDspVoiceEnvContainer()
 {
     for (int i = 0; i < kMaxStages; ++i)
-        m_stages[i] = &m_placeholders[i];
+        m_stages[i] = &sharedZero;
     m_currentStage = m_stages[0];
 }
 
@@ -87,8 +93,8 @@ void cDspVoiceEnvelope::nextStage()
 void cDspVoiceEnvelope::setSampleRate(float rate)
 {
     cDspVoiceRate::setSampleRate(rate);
-    for (cDspVoiceEnvBase* stage : m_stages)
-        stage->setSampleRate(rate);
+    for (int i = 0; i < m_stageCount; ++i)
+        m_stages[i]->setSampleRate(rate);
 }
 
 void cDspVoiceEnvelope::start()

@@ -119,7 +119,8 @@ private:
     float m_rangeDb = kDspSmoothingRangeDb;
 };
 
-// Up to kMaxStages stages, run in order; unused places hold a zero stage.
+// Up to kMaxStages stages, run in order; the unused places hold one zero stage that all
+// envelopes share.
 class cDspVoiceEnvContainer
 {
 public:
@@ -139,7 +140,6 @@ protected:
     // Never deleted through this interface.
     ~cDspVoiceEnvContainer() = default;
 
-    cDspVoiceEnvZero m_placeholders[kMaxStages];
     float m_value = 0.0f;
     int m_stageCount = 0;
     int m_currentIndex = 0;

@@ -172,17 +172,22 @@ TEST(McJobList, OwningListDeletesRemovedJobsAndTheDestructorEmptiesTheList)
 
 TEST(McJobList, CursorHandsOutEveryJobOnceAndResetReportsHowMany)
 {
-    RecordingJob a, b;
-    cMcJobList list;
-    list.add(&a);
-    list.add(&b);
-    EXPECT_EQ(list.next(), &a);
-    EXPECT_EQ(list.next(), &b);
-    EXPECT_EQ(list.next(), nullptr);
-    EXPECT_EQ(list.next(), nullptr);
-    EXPECT_EQ(list.resetCursor(), 2);
-    EXPECT_EQ(list.next(), &a);
-    EXPECT_EQ(list.resetCursor(), 1);
+    // The shared hand-out and the one for a thread alone, in turn and mixed.
+    for (const bool alone : { false, true })
+    {
+        RecordingJob a, b;
+        cMcJobList list;
+        list.add(&a);
+        list.add(&b);
+        auto next = [&] { return alone ? list.nextAlone() : list.next(); };
+        EXPECT_EQ(next(), &a);
+        EXPECT_EQ(list.next(), &b);
+        EXPECT_EQ(next(), nullptr);
+        EXPECT_EQ(list.nextAlone(), nullptr);
+        EXPECT_EQ(list.resetCursor(), 2);
+        EXPECT_EQ(next(), &a);
+        EXPECT_EQ(list.resetCursor(), 1);
+    }
 }
 
 TEST(McJobList, FinishedArrayRefusesNullAndOverflow)
