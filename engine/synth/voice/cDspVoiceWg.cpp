@@ -285,42 +285,6 @@ float largestSwing(const float* samples, int frames)
     return peak;
 }
 
-// A whole block added into LineCount lines, each with its own ramp as addRamped adds it;
-// returns the block's largestSwing. One pass over the block serves every line.
-template <int LineCount>
-float mixWholeBlock(float* const* lines, const float* samples, const float* starts, const float* steps)
-{
-#if Q8M_VOICE_SSE2
-    __m128 start[static_cast<std::size_t>(LineCount)];
-    __m128 step[static_cast<std::size_t>(LineCount)];
-    for (int k = 0; k < LineCount; ++k)
-    {
-        start[k] = _mm_set1_ps(starts[k]);
-        step[k] = _mm_set1_ps(steps[k]);
-    }
-    __m128 peaks = _mm_setzero_ps();
-    __m128 frame = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
-    const __m128 four = _mm_set1_ps(4.0f);
-    for (int i = 0; i < kDspBlockSize; i += 4, frame = _mm_add_ps(frame, four))
-    {
-        const __m128 x = _mm_loadu_ps(samples + i);
-        peaks = _mm_max_ps(x, peaks);
-        for (int k = 0; k < LineCount; ++k)
-        {
-            const __m128 gain = _mm_add_ps(start[k], _mm_mul_ps(step[k], frame));
-            _mm_storeu_ps(lines[k] + i, _mm_add_ps(_mm_loadu_ps(lines[k] + i), _mm_mul_ps(x, gain)));
-        }
-    }
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, peaks);
-    return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
-#else
-    for (int k = 0; k < LineCount; ++k)
-        addRamped<kDspBlockSize>(lines[k], samples, starts[k], steps[k]);
-    return largestSwing(samples, kDspBlockSize);
-#endif
-}
-
 // The row of a position's fraction: its top bits, already scaled to the row's first weight.
 template <int Rows, int Taps, int FractionShift>
 constexpr std::uint64_t rowStart(std::uint64_t position)
@@ -806,26 +770,19 @@ void cDspVoiceWg::render(float* const* lines)
 
     float samples[kDspBlockSize];
     const int frames = readPoints<Reader>(samples);
+    const float peak = largestSwing(samples, frames);
 
-    // A linear ramp from the last block's end gain to this block's: start + i × step at frame i.
-    float starts[static_cast<std::size_t>(LineCount)];
-    float steps[static_cast<std::size_t>(LineCount)];
     for (int k = 0; k < LineCount; ++k)
     {
-        starts[k] = m_linePrevious[k];
-        steps[k] = (blockGain * m_lineTarget[k] - starts[k]) / static_cast<float>(kDspBlockSize);
+        // A linear ramp from the last block's end gain to this block's: start + i × step at frame i.
+        const float start = m_linePrevious[k];
+        const float step = (blockGain * m_lineTarget[k] - start) / static_cast<float>(kDspBlockSize);
+        if (frames == kDspBlockSize)
+            addRamped<kDspBlockSize>(lines[k], samples, start, step);
+        else
+            addRamped(lines[k], samples, start, step, frames);
+        m_linePrevious[k] = start + step * static_cast<float>(frames);
     }
-    float peak = 0.0f;
-    if (frames == kDspBlockSize)
-        peak = mixWholeBlock<LineCount>(lines, samples, starts, steps);
-    else
-    {
-        peak = largestSwing(samples, frames);
-        for (int k = 0; k < LineCount; ++k)
-            addRamped(lines[k], samples, starts[k], steps[k], frames);
-    }
-    for (int k = 0; k < LineCount; ++k)
-        m_linePrevious[k] = starts[k] + steps[k] * static_cast<float>(frames);
     updateLevel(peak, envelopeGain);
 }
 
