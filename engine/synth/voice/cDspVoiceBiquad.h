@@ -90,7 +90,7 @@ public:
 #if Q8M_VOICE_FILTER_SSE2
         // processFour with the four inputs in a register. While the ramp runs on past them,
         // b0, b1, b2 and a1 glide as the lanes of one register, each lane the same float
-        // step as alone, and the products of an input come from one multiply.
+        // step as alone, and only the chain from one output to the next is left one by one.
         void processFour(__m128 x, float* y);
 #endif
 
@@ -322,42 +322,49 @@ inline void cDspVoiceBiquad::cRun::processFour(__m128 x, float* y)
         processFour(in, y);
         return;
     }
-    // b0, b1, b2, a1 as lanes 0 to 3; a2 and the state in lane 0 of their own.
-    auto lanes = [](const Coefficients& c) {
-        alignas(16) float v[kFour] = { c.b0, c.b1, c.b2, c.a1 };
-        return _mm_load_ps(v);
-    };
-    __m128 k = lanes(m_k);
-    const __m128 kStep = lanes(m_filter.m_increment);
-    __m128 a2 = _mm_load_ss(&m_k.a2);
-    const __m128 a2Step = _mm_load_ss(&m_filter.m_increment.a2);
-    __m128 carry = _mm_load_ss(&m_carry);
-    __m128 feedback = _mm_load_ss(&m_feedback);
-    __m128 z2 = _mm_load_ss(&m_z2);
-    auto sample = [&](__m128 input, float* out) {
-        k = _mm_add_ps(k, kStep);
-        a2 = _mm_add_ss(a2, a2Step);
-        const __m128 products = _mm_mul_ps(k, input); // b0·x, b1·x, b2·x in lanes 0 to 2
-        const __m128 v = _mm_sub_ss(_mm_add_ss(products, carry), feedback);
-        carry = _mm_add_ss(_mm_shuffle_ps(products, products, 0x55), z2);
-        feedback = _mm_mul_ss(_mm_shuffle_ps(k, k, 0xFF), v);
-        z2 = _mm_sub_ss(_mm_shuffle_ps(products, products, 0xAA), _mm_mul_ss(a2, v));
-        _mm_store_ss(out, v);
-    };
-    sample(_mm_shuffle_ps(x, x, 0x00), y);
-    sample(_mm_shuffle_ps(x, x, 0x55), y + 1);
-    sample(_mm_shuffle_ps(x, x, 0xAA), y + 2);
-    sample(_mm_shuffle_ps(x, x, 0xFF), y + 3);
-    alignas(16) float v[kFour];
-    _mm_store_ps(v, k);
-    m_k.b0 = v[0];
-    m_k.b1 = v[1];
-    m_k.b2 = v[2];
-    m_k.a1 = v[3];
-    _mm_store_ss(&m_k.a2, a2);
-    _mm_store_ss(&m_carry, carry);
-    _mm_store_ss(&m_feedback, feedback);
-    _mm_store_ss(&m_z2, z2);
+    // The coefficients of the four samples, each set one glide step on from the one before
+    // (b0, b1, b2, a1 as lanes, a2 alone), then turned so that each register holds one
+    // coefficient of all four samples.
+    const Coefficients& increment = m_filter.m_increment;
+    auto lanes = [](const Coefficients& c) { return _mm_setr_ps(c.b0, c.b1, c.b2, c.a1); };
+    const __m128 kStep = lanes(increment);
+    __m128 b0 = _mm_add_ps(lanes(m_k), kStep);
+    __m128 b1 = _mm_add_ps(b0, kStep);
+    __m128 b2 = _mm_add_ps(b1, kStep);
+    __m128 a1 = _mm_add_ps(b2, kStep);
+    const __m128 last = a1;
+    _MM_TRANSPOSE4_PS(b0, b1, b2, a1);
+    alignas(16) float a2[kFour];
+    a2[0] = m_k.a2 + increment.a2;
+    for (int n = 1; n < kFour; ++n)
+        a2[n] = a2[n - 1] + increment.a2;
+
+    // The products with the inputs do not depend on the outputs: all four at once.
+    alignas(16) float b0x[kFour];
+    alignas(16) float b1x[kFour];
+    alignas(16) float b2x[kFour];
+    alignas(16) float a1s[kFour];
+    _mm_store_ps(b0x, _mm_mul_ps(b0, x));
+    _mm_store_ps(b1x, _mm_mul_ps(b1, x));
+    _mm_store_ps(b2x, _mm_mul_ps(b2, x));
+    _mm_store_ps(a1s, a1);
+    float carry = m_carry;
+    float feedback = m_feedback;
+    float z2 = m_z2;
+    for (int n = 0; n < kFour; ++n)
+    {
+        const float v = (b0x[n] + carry) - feedback;
+        carry = b1x[n] + z2;
+        feedback = a1s[n] * v;
+        z2 = b2x[n] - a2[n] * v;
+        y[n] = v;
+    }
+    alignas(16) float k[kFour];
+    _mm_store_ps(k, last);
+    m_k = { k[0], k[1], k[2], k[3], a2[kFour - 1] };
+    m_carry = carry;
+    m_feedback = feedback;
+    m_z2 = z2;
     m_ramp -= kFour;
 }
 #endif
