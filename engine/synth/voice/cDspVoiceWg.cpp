@@ -108,41 +108,47 @@ inline float laneSum(float* terms)
 
 // The taps of one frame: float points, 16-bit words, or words with their extension bytes.
 // The sum of 16-bit words is scaled by 256 once, which is exact: it equals the sum of the points.
+// The first tap is held as an index beside the memory, so that each read adds it as part of
+// its address.
 struct cFloatTaps
 {
     static constexpr bool kScaled = false;
     const float* points;
+    std::size_t first = 0;
 };
 struct cWordTaps
 {
     static constexpr bool kScaled = true;
     const std::int16_t* words;
+    std::size_t first = 0;
 };
 struct cWideTaps
 {
     static constexpr bool kScaled = false;
     const std::int16_t* words;
     const std::uint8_t* extension;
+    std::size_t first = 0;
 };
 
 float tapPoint(const cFloatTaps& t, int k)
 {
-    return t.points[k];
+    return t.points[t.first + static_cast<std::size_t>(k)];
 }
 float tapPoint(const cWordTaps& t, int k)
 {
-    return static_cast<float>(t.words[k]);
+    return static_cast<float>(t.words[t.first + static_cast<std::size_t>(k)]);
 }
 float tapPoint(const cWideTaps& t, int k)
 {
-    return static_cast<float>(t.words[k] * 256 + t.extension[k]);
+    const std::size_t i = t.first + static_cast<std::size_t>(k);
+    return static_cast<float>(t.words[i] * 256 + t.extension[i]);
 }
 
 #if Q8M_VOICE_SSE2
 // Four taps from k on as floats.
 inline __m128 tapVector(const cFloatTaps& t, int k)
 {
-    return _mm_loadu_ps(t.points + k);
+    return _mm_loadu_ps(t.points + t.first + k);
 }
 inline __m128i wordsAsInts(const std::int16_t* words)
 {
@@ -151,15 +157,16 @@ inline __m128i wordsAsInts(const std::int16_t* words)
 }
 inline __m128 tapVector(const cWordTaps& t, int k)
 {
-    return _mm_cvtepi32_ps(wordsAsInts(t.words + k));
+    return _mm_cvtepi32_ps(wordsAsInts(t.words + t.first + k));
 }
 inline __m128 tapVector(const cWideTaps& t, int k)
 {
     std::int32_t bytes = 0;
-    std::copy(t.extension + k, t.extension + k + 4, reinterpret_cast<std::uint8_t*>(&bytes));
+    const std::uint8_t* extension = t.extension + t.first + k;
+    std::copy(extension, extension + 4, reinterpret_cast<std::uint8_t*>(&bytes));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i extension = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
-    return _mm_cvtepi32_ps(_mm_add_epi32(_mm_slli_epi32(wordsAsInts(t.words + k), 8), extension));
+    const __m128i low = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+    return _mm_cvtepi32_ps(_mm_add_epi32(_mm_slli_epi32(wordsAsInts(t.words + t.first + k), 8), low));
 }
 
 // Lane k holds the sum of terms k, k + 4, ...: the first fold of laneSum.
@@ -194,12 +201,12 @@ inline void glideFour(cDspVoiceBiquad::cRun& filter, cFourValues values, float* 
 
 // Four frames' weighted sums at once, added in the order of laneSum.
 template <int N, class Taps>
-inline cFourValues dotFour(const float* const* weights, const Taps* taps)
+inline cFourValues dotFour(const float* table, const std::size_t* rows, const Taps* taps)
 {
-    __m128 a = foldedTerms<N>(weights[0], taps[0]);
-    __m128 b = foldedTerms<N>(weights[1], taps[1]);
-    __m128 c = foldedTerms<N>(weights[2], taps[2]);
-    __m128 d = foldedTerms<N>(weights[3], taps[3]);
+    __m128 a = foldedTerms<N>(table + rows[0], taps[0]);
+    __m128 b = foldedTerms<N>(table + rows[1], taps[1]);
+    __m128 c = foldedTerms<N>(table + rows[2], taps[2]);
+    __m128 d = foldedTerms<N>(table + rows[3], taps[3]);
     _MM_TRANSPOSE4_PS(a, b, c, d);
     return _mm_add_ps(_mm_add_ps(a, c), _mm_add_ps(b, d));
 }
@@ -229,14 +236,14 @@ inline void glideFour(cDspVoiceBiquad::cRun& filter, const cFourValues& values, 
 }
 
 template <int N, class Taps>
-inline cFourValues dotFour(const float* const* weights, const Taps* taps)
+inline cFourValues dotFour(const float* table, const std::size_t* rows, const Taps* taps)
 {
     cFourValues out;
     for (int f = 0; f < 4; ++f)
     {
         float terms[N];
         for (int k = 0; k < N; ++k)
-            terms[k] = weights[f][k] * tapPoint(taps[f], k);
+            terms[k] = table[rows[f] + static_cast<std::size_t>(k)] * tapPoint(taps[f], k);
         out.v[f] = laneSum<N>(terms);
     }
     return out;
@@ -298,20 +305,24 @@ struct cSincReader
 {
     static constexpr int kTaps = kSincTaps;
     static constexpr int kBefore = 3;
-    static const float* weights(const cVoiceTables& t, std::uint64_t position)
+    static const float* table(const cVoiceTables& t) { return t.sinc; }
+    static std::size_t row(std::uint64_t position)
     {
-        return t.sinc + rowStart<kSincRows, kSincTaps, kSincFractionShift>(position);
+        return static_cast<std::size_t>(rowStart<kSincRows, kSincTaps, kSincFractionShift>(position));
     }
+    static const float* weights(const cVoiceTables& t, std::uint64_t position) { return table(t) + row(position); }
 };
 
 struct cCubicReader
 {
     static constexpr int kTaps = kCubicTaps;
     static constexpr int kBefore = 1;
-    static const float* weights(const cVoiceTables& t, std::uint64_t position)
+    static const float* table(const cVoiceTables& t) { return t.cubic; }
+    static std::size_t row(std::uint64_t position)
     {
-        return t.cubic + rowStart<kCubicRows, kCubicTaps, kCubicFractionShift>(position);
+        return static_cast<std::size_t>(rowStart<kCubicRows, kCubicTaps, kCubicFractionShift>(position));
     }
+    static const float* weights(const cVoiceTables& t, std::uint64_t position) { return table(t) + row(position); }
 };
 } // namespace
 
@@ -589,7 +600,7 @@ int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter
         readFrames<Reader>(
             out, count, filter, kOrigin,
             [=](std::uint64_t position) {
-                return cWideTaps { words + firstTap(position), extension + firstTap(position) };
+                return cWideTaps { words, extension, firstTap(position) };
             },
             kNever, stay);
     }
@@ -597,7 +608,10 @@ int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter
     {
         readFrames<Reader>(
             out, count, filter, kOrigin,
-            [=](std::uint64_t position) { return cWordTaps { words + firstTap(position) }; }, kNever, stay);
+            [=](std::uint64_t position) {
+                return cWordTaps { words, firstTap(position) };
+            },
+            kNever, stay);
     }
     return count;
 }
@@ -614,15 +628,16 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
     std::uint64_t position = m_phase.position - origin;
     const std::uint64_t increment = m_phase.increment;
     const std::uint64_t threeIncrements = 3 * increment;
+    const float* table = Reader::table(tables);
     auto interpolateFour = [&]() {
-        const float* weights[4];
+        std::size_t rows[4];
         Taps taps[4];
         if (position + threeIncrements < moveFrom)
         {
             for (int f = 0; f < 4; ++f, position += increment)
             {
                 taps[f] = tapsAt(position);
-                weights[f] = Reader::weights(tables, position);
+                rows[f] = Reader::row(position);
             }
         }
         else
@@ -632,10 +647,10 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
                 if (position >= moveFrom)
                     moveBack(position);
                 taps[f] = tapsAt(position);
-                weights[f] = Reader::weights(tables, position);
+                rows[f] = Reader::row(position);
             }
         }
-        const cFourValues values = dotFour<Reader::kTaps>(weights, taps);
+        const cFourValues values = dotFour<Reader::kTaps>(table, rows, taps);
         if constexpr (Taps::kScaled)
             return scaledBy256(values);
         else
@@ -688,7 +703,9 @@ int cDspVoiceWg::readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& fi
     // Counted from windowOffset, a position's whole points are its first tap's index in the window.
     readFrames<Reader>(
         out, count, filter, static_cast<std::uint64_t>(windowOffset) << 32,
-        [=](std::uint64_t position) { return cFloatTaps { window + static_cast<std::size_t>(position >> 32) }; },
+        [=](std::uint64_t position) {
+            return cFloatTaps { window, static_cast<std::size_t>(position >> 32) };
+        },
         static_cast<std::uint64_t>(windowEnd - windowOffset) << 32,
         [&](std::uint64_t& position) {
             const std::int64_t point = static_cast<std::int64_t>(position >> 32) + windowOffset;
