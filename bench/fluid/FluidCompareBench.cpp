@@ -4,8 +4,8 @@
 // reverb and chorus off (the engine's master reverb switched off too).
 //
 // Each run renders the workload through the engine (cSynth and the renderer, offline) and
-// through libfluidsynth, alternating, and takes the CPU time of each; the table gives the
-// medians and the median ratio. Peak memory is the resident-set growth of a child process that
+// through libfluidsynth, alternating every 0.1 s of audio so that both meet the machine in the
+// same state, and takes the CPU time of each; the table gives the medians and the median ratio. Peak memory is the resident-set growth of a child process that
 // loads the bank and renders the workload once, for each engine on its own.
 //
 //   q8m_bench_fluid [--runs N] [--chords 8,32,128] [--engine both|q8m|fluid]
@@ -116,27 +116,46 @@ double threadCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Plays the events into an engine block by block: Send(event) for each event of a block,
-// then Render(left, right) for its 64 frames.
-template <typename Send, typename Render>
-sRender play(const std::vector<sEvent>& events, Send send, Render render)
+// Plays the events into an engine block by block: send(event) for each event of a block,
+// then render(left, right) for its 64 frames, a span of blocks at a time.
+template <typename Engine>
+class cPlayer
 {
-    sRender out;
-    out.left.assign(kTotalFrames, 0.0f);
-    out.right.assign(kTotalFrames, 0.0f);
-    std::size_t next = 0;
-    const double start = threadCpuSeconds();
-    for (int block = 0; block < kPlayBlocks + kTailBlocks; ++block)
+public:
+    explicit cPlayer(const std::vector<sEvent>& events) : m_events(events), m_engine(std::make_unique<Engine>())
     {
-        for (; next < events.size() && events[next].block == block; ++next)
-            send(events[next]);
-        render(&out.left[static_cast<std::size_t>(block * kBlock)],
-               &out.right[static_cast<std::size_t>(block * kBlock)]);
-        out.frames += kBlock;
+        m_out.left.assign(kTotalFrames, 0.0f);
+        m_out.right.assign(kTotalFrames, 0.0f);
     }
-    out.cpuSeconds = threadCpuSeconds() - start;
-    return out;
-}
+
+    bool isLoaded() const { return m_engine->isLoaded(); }
+
+    // Blocks first .. last - 1; their CPU time is added to the render's.
+    void play(int first, int last)
+    {
+        const double start = threadCpuSeconds();
+        for (int block = first; block < last; ++block)
+        {
+            for (; m_next < m_events.size() && m_events[m_next].block == block; ++m_next)
+                m_engine->send(m_events[m_next]);
+            m_engine->render(&m_out.left[static_cast<std::size_t>(block * kBlock)],
+                             &m_out.right[static_cast<std::size_t>(block * kBlock)]);
+            m_out.frames += kBlock;
+        }
+        m_out.cpuSeconds += threadCpuSeconds() - start;
+    }
+
+    sRender& render() { return m_out; }
+
+private:
+    const std::vector<sEvent>& m_events;
+    std::unique_ptr<Engine> m_engine;
+    std::size_t m_next = 0;
+    sRender m_out;
+};
+
+constexpr int kAllBlocks = kPlayBlocks + kTailBlocks;
+constexpr int kSpanBlocks = kRate / 10 / kBlock; // 0.1 s
 
 // cSynth and its renderer built as the processor builds them, the bank loaded by text command,
 // channel 0 on kProgram and the master reverb switched off.
@@ -256,11 +275,29 @@ private:
 template <typename Engine>
 bool renderWith(const std::vector<sEvent>& events, sRender& out)
 {
-    auto engine = std::make_unique<Engine>();
-    if (!engine->isLoaded())
+    cPlayer<Engine> player(events);
+    if (!player.isLoaded())
         return false;
-    out = play(
-        events, [&](const sEvent& e) { engine->send(e); }, [&](float* l, float* r) { engine->render(l, r); });
+    player.play(0, kAllBlocks);
+    out = std::move(player.render());
+    return true;
+}
+
+// Both engines, taking turns every kSpanBlocks.
+bool renderSideBySide(const std::vector<sEvent>& events, sRender& ours, sRender& theirs)
+{
+    cPlayer<cQ8mEngine> q8m(events);
+    cPlayer<cFluidEngine> fluid(events);
+    if (!q8m.isLoaded() || !fluid.isLoaded())
+        return false;
+    for (int first = 0; first < kAllBlocks; first += kSpanBlocks)
+    {
+        const int last = std::min(first + kSpanBlocks, kAllBlocks);
+        q8m.play(first, last);
+        fluid.play(first, last);
+    }
+    ours = std::move(q8m.render());
+    theirs = std::move(fluid.render());
     return true;
 }
 
@@ -422,9 +459,14 @@ bool runOnce(const sOptions& options, int notes, int run, sTimes& times)
     const std::vector<sEvent> events = makeWorkload(notes);
     sRender ours;
     sRender theirs;
-    if (options.q8m && (!renderWith<cQ8mEngine>(events, ours) || !isReal(ours, "q8m")))
+    if (options.q8m && options.fluid)
+    {
+        if (!renderSideBySide(events, ours, theirs) || !isReal(ours, "q8m") || !isReal(theirs, "fluidsynth"))
+            return false;
+    }
+    else if (options.q8m && (!renderWith<cQ8mEngine>(events, ours) || !isReal(ours, "q8m")))
         return false;
-    if (options.fluid && (!renderWith<cFluidEngine>(events, theirs) || !isReal(theirs, "fluidsynth")))
+    else if (options.fluid && (!renderWith<cFluidEngine>(events, theirs) || !isReal(theirs, "fluidsynth")))
         return false;
     if (options.q8m && options.fluid && ours.frames != theirs.frames)
         return false;
