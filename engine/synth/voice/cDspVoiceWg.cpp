@@ -186,10 +186,6 @@ inline cFourValues scaledBy256(cFourValues values)
 {
     return _mm_mul_ps(values, _mm_set1_ps(256.0f));
 }
-inline void storeFour(cFourValues values, float* out)
-{
-    _mm_storeu_ps(out, values);
-}
 inline void filterFour(cDspVoiceBiquadFour::cRun& filter, cFourValues values, float* out)
 {
     filter.process(values, out);
@@ -222,10 +218,6 @@ inline cFourValues scaledBy256(cFourValues values)
         value *= 256.0f;
     return values;
 }
-inline void storeFour(const cFourValues& values, float* out)
-{
-    std::copy(std::begin(values.v), std::end(values.v), out);
-}
 inline void filterFour(cDspVoiceBiquadFour::cRun& filter, const cFourValues& values, float* out)
 {
     filter.process(values.v, out);
@@ -241,7 +233,7 @@ inline cFourValues dotFour(const float* table, const std::size_t* rows, const Ta
     cFourValues out;
     for (int f = 0; f < 4; ++f)
     {
-        float terms[N];
+        float terms[static_cast<std::size_t>(N)];
         for (int k = 0; k < N; ++k)
             terms[k] = table[rows[f] + static_cast<std::size_t>(k)] * tapPoint(taps[f], k);
         out.v[f] = laneSum<N>(terms);
