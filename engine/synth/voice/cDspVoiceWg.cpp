@@ -290,6 +290,7 @@ constexpr std::uint64_t rowStart(std::uint64_t position)
 {
     static_assert(static_cast<std::uint64_t>(Rows) << FractionShift == std::uint64_t { 1 } << 32);
     constexpr int kTapBits = Taps == 8 ? 3 : Taps == 4 ? 2 : -1;
+    static_assert(kTapBits >= 0, "rows of 4 or 8 weights");
     return (position >> (FractionShift - kTapBits)) & static_cast<std::uint64_t>((Rows - 1) * Taps);
 }
 
