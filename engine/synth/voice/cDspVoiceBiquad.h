@@ -88,10 +88,11 @@ public:
                 y[n] = out[n];
         }
 #if Q8M_VOICE_FILTER_SSE2
-        // processFour with the four inputs in a register. While the ramp runs on past them,
-        // b0, b1, b2 and a1 glide as the lanes of one register, each lane the same float
-        // step as alone, and only the chain from one output to the next is left one by one.
-        void processFour(__m128 x, float* y);
+        // processFour with the four inputs in a register, the outputs returned as well. While
+        // the ramp runs on past them, b0, b1, b2 and a1 glide as the lanes of one register,
+        // each lane the same float step as alone, and only the chain from one output to the
+        // next is left one by one.
+        __m128 processFour(__m128 x, float* y);
 #endif
 
         bool isGliding() const
@@ -217,7 +218,8 @@ public:
         // y[0..3] from x[0..3].
         void process(const float* x, float* y);
 #if Q8M_VOICE_FILTER_SSE2
-        void process(__m128 x, float* y);
+        // The outputs returned as well.
+        __m128 process(__m128 x, float* y);
 #endif
         void commit();
 
@@ -261,7 +263,7 @@ inline void cDspVoiceBiquadFour::cRun::process(const float* x, float* y)
     process(_mm_loadu_ps(x), y);
 }
 
-inline void cDspVoiceBiquadFour::cRun::process(__m128 in, float* y)
+inline __m128 cDspVoiceBiquadFour::cRun::process(__m128 in, float* y)
 {
     const cDspVoiceBiquadFour& f = m_form;
     auto lane = [](__m128 v, auto pick) { return _mm_shuffle_ps(v, v, decltype(pick)::value); };
@@ -277,7 +279,8 @@ inline void cDspVoiceBiquadFour::cRun::process(__m128 in, float* y)
         _mm_add_ps(_mm_mul_ps(_mm_load_ps(f.m_outFromX[2]), x2), _mm_mul_ps(_mm_load_ps(f.m_outFromX[3]), x3)));
     const __m128 fromState =
         _mm_add_ps(_mm_mul_ps(_mm_load_ps(f.m_outFromZ[0]), z1), _mm_mul_ps(_mm_load_ps(f.m_outFromZ[1]), z2));
-    _mm_storeu_ps(y, _mm_add_ps(fromInputs, fromState));
+    const __m128 out = _mm_add_ps(fromInputs, fromState);
+    _mm_storeu_ps(y, out);
 
     // Both sums over the inputs at once: lanes 0 and 1 of the folded products.
     const __m128 toZ1 = _mm_mul_ps(_mm_load_ps(f.m_stateFromX[0]), in);
@@ -287,6 +290,7 @@ inline void cDspVoiceBiquadFour::cRun::process(__m128 in, float* y)
     auto times = [](const double* column, __m128d v) { return _mm_mul_pd(_mm_load_pd(column), v); };
     m_state = _mm_add_pd(_mm_add_pd(times(f.m_stateFromZ[0], _mm_unpacklo_pd(m_state, m_state)), inputs),
                          times(f.m_stateFromZ[1], _mm_unpackhi_pd(m_state, m_state)));
+    return out;
 }
 #else
 inline void cDspVoiceBiquadFour::cRun::process(const float* x, float* y)
@@ -311,7 +315,7 @@ inline void cDspVoiceBiquadFour::cRun::process(const float* x, float* y)
 #endif
 
 #if Q8M_VOICE_FILTER_SSE2
-inline void cDspVoiceBiquad::cRun::processFour(__m128 x, float* y)
+inline __m128 cDspVoiceBiquad::cRun::processFour(__m128 x, float* y)
 {
     constexpr int kFour = 4;
     if (m_ramp <= kFour)
@@ -320,7 +324,7 @@ inline void cDspVoiceBiquad::cRun::processFour(__m128 x, float* y)
         alignas(16) float in[kFour];
         _mm_store_ps(in, x);
         processFour(in, y);
-        return;
+        return _mm_loadu_ps(y);
     }
     // The coefficients of the four samples, each set one glide step on from the one before
     // (b0, b1, b2, a1 as lanes, a2 alone), then turned so that each register holds one
@@ -351,14 +355,16 @@ inline void cDspVoiceBiquad::cRun::processFour(__m128 x, float* y)
     float carry = m_carry;
     float feedback = m_feedback;
     float z2 = m_z2;
+    float v[kFour];
     for (int n = 0; n < kFour; ++n)
     {
-        const float v = (b0x[n] + carry) - feedback;
+        v[n] = (b0x[n] + carry) - feedback;
         carry = b1x[n] + z2;
-        feedback = a1s[n] * v;
-        z2 = b2x[n] - a2[n] * v;
-        y[n] = v;
+        feedback = a1s[n] * v[n];
+        z2 = b2x[n] - a2[n] * v[n];
     }
+    const __m128 out = _mm_setr_ps(v[0], v[1], v[2], v[3]);
+    _mm_storeu_ps(y, out);
     alignas(16) float k[kFour];
     _mm_store_ps(k, last);
     m_k = { k[0], k[1], k[2], k[3], a2[kFour - 1] };
@@ -366,6 +372,7 @@ inline void cDspVoiceBiquad::cRun::processFour(__m128 x, float* y)
     m_feedback = feedback;
     m_z2 = z2;
     m_ramp -= kFour;
+    return out;
 }
 #endif
 

@@ -186,14 +186,32 @@ inline cFourValues scaledBy256(cFourValues values)
 {
     return _mm_mul_ps(values, _mm_set1_ps(256.0f));
 }
-inline void filterFour(cDspVoiceBiquadFour::cRun& filter, cFourValues values, float* out)
+inline cFourValues filterFour(cDspVoiceBiquadFour::cRun& filter, cFourValues values, float* out)
 {
-    filter.process(values, out);
+    return filter.process(values, out);
 }
-inline void glideFour(cDspVoiceBiquad::cRun& filter, cFourValues values, float* out)
+inline cFourValues glideFour(cDspVoiceBiquad::cRun& filter, cFourValues values, float* out)
 {
-    filter.processFour(values, out);
+    return filter.processFour(values, out);
 }
+
+// The largest positive swing of the frames so far, 0 at least; NaN values are passed over.
+class cLargestSwing
+{
+public:
+    void add(cFourValues values) { m_four = _mm_max_ps(values, m_four); }
+    void add(float value) { m_one = std::max(m_one, value); }
+    float largest() const
+    {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, m_four);
+        return std::max(std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3])), m_one);
+    }
+
+private:
+    __m128 m_four = _mm_setzero_ps();
+    float m_one = 0.0f;
+};
 
 // Four frames' weighted sums at once, added in the order of laneSum.
 template <int N, class Taps>
@@ -203,8 +221,10 @@ inline cFourValues dotFour(const float* table, const std::size_t* rows, const Ta
     __m128 b = foldedTerms<N>(table + rows[1], taps[1]);
     __m128 c = foldedTerms<N>(table + rows[2], taps[2]);
     __m128 d = foldedTerms<N>(table + rows[3], taps[3]);
-    _MM_TRANSPOSE4_PS(a, b, c, d);
-    return _mm_add_ps(_mm_add_ps(a, c), _mm_add_ps(b, d));
+    // (a0 + a2, b0 + b2, a1 + a3, b1 + b3) and the same of c and d; then their halves added.
+    const __m128 ab = _mm_add_ps(_mm_unpacklo_ps(a, b), _mm_unpackhi_ps(a, b));
+    const __m128 cd = _mm_add_ps(_mm_unpacklo_ps(c, d), _mm_unpackhi_ps(c, d));
+    return _mm_add_ps(_mm_movelh_ps(ab, cd), _mm_movehl_ps(cd, ab));
 }
 #else
 struct cFourValues
@@ -218,14 +238,31 @@ inline cFourValues scaledBy256(cFourValues values)
         value *= 256.0f;
     return values;
 }
-inline void filterFour(cDspVoiceBiquadFour::cRun& filter, const cFourValues& values, float* out)
+inline cFourValues filterFour(cDspVoiceBiquadFour::cRun& filter, const cFourValues& values, float* out)
 {
     filter.process(values.v, out);
+    return { { out[0], out[1], out[2], out[3] } };
 }
-inline void glideFour(cDspVoiceBiquad::cRun& filter, const cFourValues& values, float* out)
+inline cFourValues glideFour(cDspVoiceBiquad::cRun& filter, const cFourValues& values, float* out)
 {
     filter.processFour(values.v, out);
+    return { { out[0], out[1], out[2], out[3] } };
 }
+
+class cLargestSwing
+{
+public:
+    void add(const cFourValues& values)
+    {
+        for (const float value : values.v)
+            add(value);
+    }
+    void add(float value) { m_one = std::max(m_one, value); }
+    float largest() const { return m_one; }
+
+private:
+    float m_one = 0.0f;
+};
 
 template <int N, class Taps>
 inline cFourValues dotFour(const float* table, const std::size_t* rows, const Taps* taps)
@@ -266,24 +303,6 @@ void addRamped(float* line, const float* samples, float start, float step)
         line[i] += samples[i] * (start + step * static_cast<float>(i));
 }
 
-// Signed: the largest positive swing, 0 at least; NaN points are passed over.
-float largestSwing(const float* samples, int frames)
-{
-    int i = 0;
-    float peak = 0.0f;
-#if Q8M_VOICE_SSE2
-    __m128 peaks = _mm_setzero_ps();
-    for (; i + 4 <= frames; i += 4)
-        peaks = _mm_max_ps(_mm_loadu_ps(samples + i), peaks);
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, peaks);
-    peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
-#endif
-    for (; i < frames; ++i)
-        peak = std::max(peak, samples[i]);
-    return peak;
-}
-
 // The row of a position's fraction: its top bits, already scaled to the row's first weight.
 template <int Rows, int Taps, int FractionShift>
 constexpr std::uint64_t rowStart(std::uint64_t position)
@@ -318,6 +337,9 @@ struct cCubicReader
     static const float* weights(const cVoiceTables& t, std::uint64_t position) { return table(t) + row(position); }
 };
 } // namespace
+
+class cDspVoiceWg::cSwing : public cLargestSwing
+{};
 
 void cDspVoiceSample::setData(const std::int16_t* data, const std::uint8_t* extension, std::uint32_t dataPoints,
                               std::uint32_t start)
@@ -533,7 +555,7 @@ float cDspVoiceWg::interpolateDirect(std::int64_t first, const float* weights) c
 }
 
 template <class Reader>
-bool cDspVoiceWg::readOneFrame(float& out, cDspVoiceBiquad::cRun& filter)
+bool cDspVoiceWg::readOneFrame(float& out, cDspVoiceBiquad::cRun& filter, cSwing& swing)
 {
     auto point = static_cast<std::int64_t>(m_phase.position >> 32);
     if (point > m_lastPoint)
@@ -556,6 +578,7 @@ bool cDspVoiceWg::readOneFrame(float& out, cDspVoiceBiquad::cRun& filter)
     else
         value = interpolateMapped<Reader>(first, weights);
     out = filter.process(value);
+    swing.add(out);
     m_phase.position += m_phase.increment;
     return true;
 }
@@ -579,7 +602,7 @@ int cDspVoiceWg::directFrames(int most) const
 }
 
 template <class Reader>
-int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter)
+int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing)
 {
     // Counted from kBefore points in, a position's whole points are its first tap.
     const std::int16_t* words = m_sample.getWords();
@@ -591,7 +614,7 @@ int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter
     if (extension != nullptr)
     {
         readFrames<Reader>(
-            out, count, filter, kOrigin,
+            out, count, filter, swing, kOrigin,
             [=](std::uint64_t position) {
                 return cWideTaps { words, extension, firstTap(position) };
             },
@@ -600,7 +623,7 @@ int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter
     else
     {
         readFrames<Reader>(
-            out, count, filter, kOrigin,
+            out, count, filter, swing, kOrigin,
             [=](std::uint64_t position) {
                 return cWordTaps { words, firstTap(position) };
             },
@@ -610,8 +633,8 @@ int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter
 }
 
 template <class Reader, class TapsAt, class MoveBack>
-void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, std::uint64_t origin, TapsAt tapsAt,
-                             std::uint64_t moveFrom, MoveBack moveBack)
+void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing, std::uint64_t origin,
+                             TapsAt tapsAt, std::uint64_t moveFrom, MoveBack moveBack)
 {
     // Four frames interpolated at once, then filtered: one by one while the coefficients
     // glide, four at a time once they hold still. Four frames that all lie before moveFrom
@@ -652,14 +675,14 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
     int i = 0;
     for (; i + 4 <= count && filter.isGliding(); i += 4)
     {
-        glideFour(filter, interpolateFour(), out + i);
+        swing.add(glideFour(filter, interpolateFour(), out + i));
     }
     if (i + 4 <= count)
     {
         m_steadyFilter.prepare(filter.getCoefficients());
         cDspVoiceBiquadFour::cRun steady(m_steadyFilter, filter);
         for (; i + 4 <= count; i += 4)
-            filterFour(steady, interpolateFour(), out + i);
+            swing.add(filterFour(steady, interpolateFour(), out + i));
         steady.commit();
     }
     for (; i < count; ++i, position += increment)
@@ -669,6 +692,7 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
         const Taps taps = tapsAt(position);
         const float value = dotOne<Reader::kTaps>(Reader::weights(tables, position), taps);
         out[i] = filter.process(Taps::kScaled ? value * 256.0f : value);
+        swing.add(out[i]);
     }
     m_phase.position = position + origin;
 }
@@ -683,7 +707,7 @@ bool cDspVoiceWg::canReadLoopWindow() const
 }
 
 template <class Reader>
-int cDspVoiceWg::readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& filter)
+int cDspVoiceWg::readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing)
 {
     // The window repeats the loop m_windowPeriods times, so the reader runs through it and
     // steps back by whole loops only at its end. Back in the sample's points at the end.
@@ -695,7 +719,7 @@ int cDspVoiceWg::readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& fi
     bool wrapped = false;
     // Counted from windowOffset, a position's whole points are its first tap's index in the window.
     readFrames<Reader>(
-        out, count, filter, static_cast<std::uint64_t>(windowOffset) << 32,
+        out, count, filter, swing, static_cast<std::uint64_t>(windowOffset) << 32,
         [=](std::uint64_t position) {
             return cFloatTaps { window, static_cast<std::size_t>(position >> 32) };
         },
@@ -715,7 +739,7 @@ int cDspVoiceWg::readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& fi
 }
 
 template <class Reader>
-int cDspVoiceWg::readPoints(float* out)
+int cDspVoiceWg::readPoints(float* out, cSwing& swing)
 {
     // Filtered as each point is made: the filter's chain of dependent steps then overlaps
     // the independent work of interpolating the next points. Runs of frames that need no
@@ -726,11 +750,11 @@ int cDspVoiceWg::readPoints(float* out)
     {
         if (canReadLoopWindow<Reader>())
         {
-            frames += readLoopWindow<Reader>(out + frames, kDspBlockSize - frames, filter);
+            frames += readLoopWindow<Reader>(out + frames, kDspBlockSize - frames, filter, swing);
             break;
         }
-        frames += readDirect<Reader>(out + frames, directFrames<Reader>(kDspBlockSize - frames), filter);
-        if (frames < kDspBlockSize && !readOneFrame<Reader>(out[frames++], filter))
+        frames += readDirect<Reader>(out + frames, directFrames<Reader>(kDspBlockSize - frames), filter, swing);
+        if (frames < kDspBlockSize && !readOneFrame<Reader>(out[frames++], filter, swing))
         {
             --frames;
             break;
@@ -779,8 +803,9 @@ void cDspVoiceWg::render(float* const* lines)
     updateIncrement(modEnv, portEnv, modLfo, vibLfo);
 
     float samples[kDspBlockSize];
-    const int frames = readPoints<Reader>(samples);
-    const float peak = largestSwing(samples, frames);
+    cSwing swing;
+    const int frames = readPoints<Reader>(samples, swing);
+    const float peak = swing.largest();
 
     for (int k = 0; k < LineCount; ++k)
     {

@@ -141,6 +141,9 @@ private:
     static constexpr int kLoopWindowPoints = 520;
     static constexpr int kSeamPoints = 16;
 
+    // The largest swing of the points a block reads, gathered as they are filtered.
+    class cSwing;
+
     template <class Reader, int LineCount>
     void render(float* const* lines);
     float volumeModulationGain(float modLfo) const;
@@ -171,25 +174,25 @@ private:
     float interpolateMapped(std::int64_t first, const float* weights) const;
     // One frame at any position, wrapping or ending as needed; false when the sample ended.
     template <class Reader>
-    bool readOneFrame(float& out, cDspVoiceBiquad::cRun& filter);
+    bool readOneFrame(float& out, cDspVoiceBiquad::cRun& filter, cSwing& swing);
     // How many of the next frames (at most most) read their taps as they are.
     template <class Reader>
     int directFrames(int most) const;
     template <class Reader>
-    int readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter);
+    int readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing);
     // count frames through filter into out, the taps of each from tapsAt(position); a
     // position at moveFrom or beyond first goes through moveBack(position), back by whole
     // loops. These three see positions counted from origin, a whole number of points.
     template <class Reader, class TapsAt, class MoveBack>
-    void readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, std::uint64_t origin, TapsAt tapsAt,
-                    std::uint64_t moveFrom, MoveBack moveBack);
+    void readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing, std::uint64_t origin,
+                    TapsAt tapsAt, std::uint64_t moveFrom, MoveBack moveBack);
     template <class Reader>
     bool canReadLoopWindow() const;
     template <class Reader>
-    int readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& filter);
+    int readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing);
     // Up to 64 interpolated and filtered points into out, fewer when a sample without loop ends.
     template <class Reader>
-    int readPoints(float* out);
+    int readPoints(float* out, cSwing& swing);
 
     cDspVoiceSample m_sample;
 

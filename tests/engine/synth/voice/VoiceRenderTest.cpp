@@ -446,6 +446,40 @@ TEST(VoiceRender, FinishRules)
     }
 }
 
+TEST(VoiceRender, TheLevelFollowsTheLargestPositiveSwingWhereverItIsRead)
+{
+    // At the original pitch each frame plays one point as it is. Of 66 points, frames 0..2
+    // and 62, 63 are read one by one at the sample's edges, 3..58 four at a time and 59..61
+    // one by one after them.
+    constexpr std::int16_t kSpike = 12000;
+    for (const int at : { 0, 33, 60, 63 })
+        for (const std::int16_t spike : { kSpike, static_cast<std::int16_t>(-kSpike) })
+        {
+            SCOPED_TRACE(testing::Message() << "spike " << spike << " at " << at);
+            std::vector<std::int16_t> words(66, 0);
+            words[static_cast<std::size_t>(at)] = spike;
+            VoiceRig rig;
+            rig.setSample(words, 0, 66, 0, 66, false);
+            rig.startVoice();
+            rig.processBlock();
+            // The first block's gain ramps up from 0, so frame 0 is silent in the line.
+            const auto loudest = std::max_element(rig.left.begin(), rig.left.end(),
+                                                  [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+            if (at > 0)
+            {
+                ASSERT_EQ(loudest - rig.left.begin(), at);
+            }
+
+            cDspVoiceIntp follower;
+            follower.setSampleRate(getEngineSampleRate() / static_cast<float>(kBlock));
+            follower.setTime(0.1f);
+            follower.setTarget(1.0f);
+            follower.reset();
+            const float swing = std::max(0.0f, static_cast<float>(spike) * 256.0f);
+            EXPECT_FLOAT_EQ(rig.wg().getLevel(), follower.stepTowards(swing / 8388608.0f));
+        }
+}
+
 TEST(VoiceRender, LoopUntilReleaseHoldsItsLevelThenPlaysToTheSampleEnd)
 {
     // A quiet loop (level far below 1) at 50..99, then 300 points ten times louder.
