@@ -38,9 +38,10 @@ constexpr std::uint64_t kFractionMask = 0xFFFFFFFFu;
 
 struct cVoiceTables
 {
-    // Row after row: weights of row r from r × taps on.
-    float cubic[(kCubicRows + 1) * kCubicTaps];
-    float sinc[(kSincRows + 1) * kSincTaps];
+    // Row after row: weights of row r from r × taps on. Aligned to the cache line, so
+    // that no row spans two lines.
+    alignas(64) float cubic[(kCubicRows + 1) * kCubicTaps];
+    alignas(64) float sinc[(kSincRows + 1) * kSincTaps];
     float cutoffHz[kMaxCutoffCents + 1];
     float volumeGain[2 * kVolumeModRange + 1];
     double pitchRatio[2 * kPitchModRange + 1];
