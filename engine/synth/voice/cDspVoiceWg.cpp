@@ -196,24 +196,6 @@ inline cFourValues glideFour(cDspVoiceBiquad::cRun& filter, cFourValues values, 
     return filter.processFour(values, out);
 }
 
-// The largest positive swing of the frames so far, 0 at least; NaN values are passed over.
-class cLargestSwing
-{
-public:
-    void add(cFourValues values) { m_four = _mm_max_ps(values, m_four); }
-    void add(float value) { m_one = std::max(m_one, value); }
-    float largest() const
-    {
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, m_four);
-        return std::max(std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3])), m_one);
-    }
-
-private:
-    __m128 m_four = _mm_setzero_ps();
-    float m_one = 0.0f;
-};
-
 // Four frames' weighted sums at once, added in the order of laneSum.
 template <int N, class Taps>
 inline cFourValues dotFour(const float* table, const std::size_t* rows, const Taps* taps)
@@ -249,21 +231,6 @@ inline cFourValues glideFour(cDspVoiceBiquad::cRun& filter, const cFourValues& v
     filter.processFour(values.v, out);
     return { { out[0], out[1], out[2], out[3] } };
 }
-
-class cLargestSwing
-{
-public:
-    void add(const cFourValues& values)
-    {
-        for (const float value : values.v)
-            add(value);
-    }
-    void add(float value) { m_one = std::max(m_one, value); }
-    float largest() const { return m_one; }
-
-private:
-    float m_one = 0.0f;
-};
 
 template <int N, class Taps>
 inline cFourValues dotFour(const float* table, const std::size_t* rows, const Taps* taps)
@@ -339,8 +306,43 @@ struct cCubicReader
 };
 } // namespace
 
-class cDspVoiceWg::cSwing : public cLargestSwing
-{};
+// The largest positive swing of the frames so far, 0 at least; NaN values are passed over.
+class cDspVoiceWg::cSwing
+{
+public:
+#if Q8M_VOICE_SSE2
+    void add(cFourValues values)
+    {
+        m_four = _mm_max_ps(values, m_four);
+    }
+#else
+    void add(const cFourValues& values)
+    {
+        for (const float value : values.v)
+            add(value);
+    }
+#endif
+    void add(float value)
+    {
+        m_one = std::max(m_one, value);
+    }
+    float largest() const
+    {
+#if Q8M_VOICE_SSE2
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, m_four);
+        return std::max(std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3])), m_one);
+#else
+        return m_one;
+#endif
+    }
+
+private:
+#if Q8M_VOICE_SSE2
+    __m128 m_four = _mm_setzero_ps();
+#endif
+    float m_one = 0.0f;
+};
 
 void cDspVoiceSample::setData(const std::int16_t* data, const std::uint8_t* extension, std::uint32_t dataPoints,
                               std::uint32_t start)
