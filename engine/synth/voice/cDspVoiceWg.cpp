@@ -281,6 +281,12 @@ constexpr std::uint64_t rowStart(std::uint64_t position)
     return (position >> (FractionShift - kTapBits)) & static_cast<std::uint64_t>((Rows - 1) * Taps);
 }
 
+// The first tap of a position counted from that tap: its whole points.
+std::size_t firstTap(std::uint64_t position)
+{
+    return static_cast<std::size_t>(position >> 32);
+}
+
 struct cSincReader
 {
     static constexpr int kTaps = kSincTaps;
@@ -610,7 +616,6 @@ int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter
     // Counted from kBefore points in, a position's whole points are its first tap.
     const std::int16_t* words = m_sample.getWords();
     const std::uint8_t* extension = m_sample.getExtension();
-    auto firstTap = [](std::uint64_t position) { return static_cast<std::size_t>(position >> 32); };
     constexpr std::uint64_t kOrigin = std::uint64_t { Reader::kBefore } << 32;
     constexpr std::uint64_t kNever = ~std::uint64_t { 0 };
     auto stay = [](std::uint64_t&) {};
@@ -724,7 +729,7 @@ int cDspVoiceWg::readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& fi
     readFrames<Reader>(
         out, count, filter, swing, static_cast<std::uint64_t>(windowOffset) << 32,
         [=](std::uint64_t position) {
-            return cFloatTaps { window, static_cast<std::size_t>(position >> 32) };
+            return cFloatTaps { window, firstTap(position) };
         },
         static_cast<std::uint64_t>(windowEnd - windowOffset) << 32,
         [&](std::uint64_t& position) {

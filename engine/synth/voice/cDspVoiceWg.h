@@ -180,9 +180,9 @@ private:
     int directFrames(int most) const;
     template <class Reader>
     int readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing);
-    // count frames through filter into out, the taps of each from tapsAt(position); a
-    // position at moveFrom or beyond first goes through moveBack(position), back by whole
-    // loops. These three see positions counted from origin, a whole number of points.
+    // count frames through filter into out, the taps of each from tapsAt(position). A
+    // position at moveFrom or beyond is first taken back by whole loops through
+    // moveBack(position). All three see positions counted from origin, a whole number of points.
     template <class Reader, class TapsAt, class MoveBack>
     void readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing, std::uint64_t origin,
                     TapsAt tapsAt, std::uint64_t moveFrom, MoveBack moveBack);
