@@ -16,7 +16,13 @@ cDspVoiceBiquad::cDspVoiceBiquad()
 
 void cDspVoiceBiquad::setCoefficients(int type, float frequency, float q, float gainDb)
 {
-    m_target = dspBiquadCoefficients(type, frequency, q, gainDb, m_sampleRate);
+    // Modulation often asks again for the set designed last: the glide restarts all the same.
+    const cDesign design { type, frequency, q, gainDb, m_sampleRate, true };
+    if (!(design == m_design))
+    {
+        m_target = dspBiquadCoefficients(type, frequency, q, gainDb, m_sampleRate);
+        m_design = design;
+    }
     m_increment = dspBiquadSteps(m_target, m_current, 1.0f / kRampSamples);
     m_rampCounter = kRampSamples;
 }

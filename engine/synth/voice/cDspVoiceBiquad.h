@@ -181,6 +181,24 @@ public:
     }
 
 private:
+    // The arguments the targets were designed from.
+    struct cDesign
+    {
+        int type = 0;
+        float frequency = 0.0f;
+        float q = 0.0f;
+        float gainDb = 0.0f;
+        float sampleRate = 0.0f;
+        bool valid = false;
+
+        bool operator==(const cDesign& other) const
+        {
+            return valid && other.valid && type == other.type && frequency == other.frequency && q == other.q &&
+                   gainDb == other.gainDb && sampleRate == other.sampleRate;
+        }
+    };
+
+    cDesign m_design;
     Coefficients m_target;
     float m_z1 = 0.0f;
     float m_z2 = 0.0f;

@@ -151,6 +151,38 @@ TEST(VoiceFilter, NewCoefficientsGlideOver128Samples)
     EXPECT_EQ(filter.getRampCounter(), 0);
 }
 
+// Asking again for the set designed last still starts a fresh glide from where the
+// coefficients are; any other argument, the rate included, designs anew.
+TEST(VoiceFilter, TheSameDesignAskedAgainRestartsTheGlide)
+{
+    cDspVoiceBiquad filter;
+    filter.setSampleRate(kRate);
+    filter.setCoefficients(cDspVoiceBiquad::kLowPass, 1000.0f, 0.7071f, 0.0f);
+    const cDspVoiceBiquad::Coefficients target = filter.getTargetCoefficients();
+    for (int i = 0; i < 64; ++i)
+        filter.process(0.0f);
+    const float halfway = filter.getCurrentCoefficients().b0;
+
+    filter.setCoefficients(cDspVoiceBiquad::kLowPass, 1000.0f, 0.7071f, 0.0f);
+    EXPECT_TRUE(sameCoefficients(filter.getTargetCoefficients(), target));
+    EXPECT_EQ(filter.getRampCounter(), 128);
+    for (int i = 0; i < 64; ++i)
+        filter.process(0.0f);
+    EXPECT_NEAR(filter.getCurrentCoefficients().b0, halfway + (target.b0 - halfway) * 0.5f, 1e-6f);
+
+    const cDspVoiceBiquad::Coefficients fresh =
+        makeFilter(cDspVoiceBiquad::kLowPass, 1000.0f, 0.7071f).getTargetCoefficients();
+    EXPECT_TRUE(sameCoefficients(fresh, target));
+    filter.setSampleRate(kRate / 2.0f);
+    filter.setCoefficients(cDspVoiceBiquad::kLowPass, 1000.0f, 0.7071f, 0.0f);
+    EXPECT_FALSE(sameCoefficients(filter.getTargetCoefficients(), target));
+    filter.setSampleRate(kRate);
+    filter.setCoefficients(cDspVoiceBiquad::kHighPass, 1000.0f, 0.7071f, 0.0f);
+    EXPECT_FALSE(sameCoefficients(filter.getTargetCoefficients(), target));
+    filter.setCoefficients(cDspVoiceBiquad::kLowPass, 1000.0f, 0.7071f, 0.0f);
+    EXPECT_TRUE(sameCoefficients(filter.getTargetCoefficients(), target));
+}
+
 // Four samples a step give what one at a time gives, within float rounding, also for slow
 // poles close to the unit circle and over many runs that carry the state between them.
 TEST(VoiceFilter, FourSampleStepsMatchSingleSteps)
