@@ -527,8 +527,14 @@ void cDspVoiceWg::fillLoopWindow()
     m_windowPeriods = static_cast<int>(periods);
     m_windowBase = periods > 0 ? m_playLoopStart - kReach : m_playLoopStart + m_playLoopLength - kSeamPoints / 2;
     m_windowCount = periods > 0 ? static_cast<int>(periods * m_playLoopLength) + kSpare : kSeamPoints;
+    const std::int64_t loopEnd = m_playLoopStart + m_playLoopLength;
+    std::int64_t point = loopPoint(m_windowBase - m_playLoopStart);
     for (int j = 0; j < m_windowCount; ++j)
-        m_loopWindow[j] = readPoint(loopPoint(m_windowBase + j - m_playLoopStart));
+    {
+        m_loopWindow[j] = readPoint(point);
+        if (++point == loopEnd)
+            point = m_playLoopStart;
+    }
 }
 
 template <class Reader>
