@@ -8,17 +8,6 @@ void cDspVoiceEnvBase::nextStage()
         m_owner->nextStage();
 }
 
-bool cDspVoiceEnvStatic::tick()
-{
-    const std::uint32_t c = m_counter++;
-    if (c >= m_length)
-    {
-        nextStage();
-        return false;
-    }
-    return true;
-}
-
 void cDspVoiceEnvStatic::enter(float& /*value*/)
 {
     reset();

@@ -56,7 +56,16 @@ public:
 
 protected:
     // Counts one step: true while the stage runs, false in the step it hands over.
-    bool tick();
+    bool tick()
+    {
+        const std::uint32_t c = m_counter++;
+        if (c >= m_length)
+        {
+            nextStage();
+            return false;
+        }
+        return true;
+    }
 
     std::uint32_t m_counter = 0;
     std::uint32_t m_length = 0;

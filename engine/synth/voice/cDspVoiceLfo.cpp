@@ -15,22 +15,6 @@ void cDspVoiceLfoTRI::reset()
     m_currentStep = m_stepSize;
 }
 
-float cDspVoiceLfoTRI::nextRaw()
-{
-    m_phase += m_currentStep;
-    if (m_phase > 1.0f)
-    {
-        m_currentStep = -m_stepSize;
-        m_phase = 2.0f - m_phase;
-    }
-    if (m_phase < -1.0f)
-    {
-        m_currentStep = m_stepSize;
-        m_phase = -2.0f - m_phase;
-    }
-    return m_phase;
-}
-
 void cDspVoiceLfoSAW::reset()
 {
     restartDelayAndFade();

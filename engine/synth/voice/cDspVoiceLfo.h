@@ -87,7 +87,21 @@ class cDspVoiceLfoTRI : public cDspVoiceLfoShape<cDspVoiceLfoTRI>
 public:
     void setFrequency(float hz) override { m_stepSize = 2.0f * normalisedFrequency(hz); }
     void reset() override;
-    float nextRaw();
+    float nextRaw()
+    {
+        m_phase += m_currentStep;
+        if (m_phase > 1.0f)
+        {
+            m_currentStep = -m_stepSize;
+            m_phase = 2.0f - m_phase;
+        }
+        if (m_phase < -1.0f)
+        {
+            m_currentStep = m_stepSize;
+            m_phase = -2.0f - m_phase;
+        }
+        return m_phase;
+    }
 
 private:
     float m_phase = 0.0f;
