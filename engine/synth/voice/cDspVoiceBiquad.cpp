@@ -106,4 +106,7 @@ void cDspVoiceBiquadFour::build(const cDspVoiceBiquad::Coefficients& k)
     for (int j = 0; j < 4; ++j)
         for (int n = 0; n < 2; ++n)
             m_stateFromX[n][j] = static_cast<float>(fromX[j][n]);
+    for (int j = 0; j < 4; ++j)
+        for (int n = 0; n < 4; ++n)
+            m_stateFromInput[j][n] = n < 2 ? m_stateFromX[n][j] : 0.0f;
 }

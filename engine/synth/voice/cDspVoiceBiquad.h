@@ -238,6 +238,8 @@ public:
 #if Q8M_VOICE_FILTER_SSE2
         // The outputs returned as well.
         __m128 process(__m128 x, float* y);
+        // The same from the four inputs each in all lanes of its register.
+        __m128 process(const __m128 (&x)[4], float* y);
 #endif
         void commit();
 
@@ -261,6 +263,8 @@ private:
     // part is not fed back as such, so float is enough for it.
     alignas(16) double m_stateFromZ[2][2];
     alignas(16) float m_stateFromX[2][4];
+    // The same by input: lanes 0 and 1 the new z1 and z2 from input j, lanes 2 and 3 zero.
+    alignas(16) float m_stateFromInput[4][4];
     cDspVoiceBiquad::Coefficients m_from;
 };
 
@@ -308,6 +312,31 @@ inline __m128 cDspVoiceBiquadFour::cRun::process(__m128 in, float* y)
     auto times = [](const double* column, __m128d v) { return _mm_mul_pd(_mm_load_pd(column), v); };
     m_state = _mm_add_pd(_mm_add_pd(times(f.m_stateFromZ[0], _mm_unpacklo_pd(m_state, m_state)), inputs),
                          times(f.m_stateFromZ[1], _mm_unpackhi_pd(m_state, m_state)));
+    return out;
+}
+
+inline __m128 cDspVoiceBiquadFour::cRun::process(const __m128 (&x)[4], float* y)
+{
+    const cDspVoiceBiquadFour& f = m_form;
+    auto lane = [](__m128 v, auto pick) { return _mm_shuffle_ps(v, v, decltype(pick)::value); };
+    auto times = [](const float* column, __m128 v) { return _mm_mul_ps(_mm_load_ps(column), v); };
+    const __m128 state = _mm_cvtpd_ps(m_state);
+    const __m128 z1 = lane(state, std::integral_constant<int, 0x00>());
+    const __m128 z2 = lane(state, std::integral_constant<int, 0x55>());
+    const __m128 fromInputs = _mm_add_ps(_mm_add_ps(times(f.m_outFromX[0], x[0]), times(f.m_outFromX[1], x[1])),
+                                         _mm_add_ps(times(f.m_outFromX[2], x[2]), times(f.m_outFromX[3], x[3])));
+    const __m128 fromState = _mm_add_ps(times(f.m_outFromZ[0], z1), times(f.m_outFromZ[1], z2));
+    const __m128 out = _mm_add_ps(fromInputs, fromState);
+    _mm_storeu_ps(y, out);
+
+    // The inputs' share of the new state, added in the order of the single-register form.
+    const __m128 toState =
+        _mm_add_ps(_mm_add_ps(times(f.m_stateFromInput[0], x[0]), times(f.m_stateFromInput[2], x[2])),
+                   _mm_add_ps(times(f.m_stateFromInput[1], x[1]), times(f.m_stateFromInput[3], x[3])));
+    const __m128d inputs = _mm_cvtps_pd(toState);
+    auto timesState = [](const double* column, __m128d v) { return _mm_mul_pd(_mm_load_pd(column), v); };
+    m_state = _mm_add_pd(_mm_add_pd(timesState(f.m_stateFromZ[0], _mm_unpacklo_pd(m_state, m_state)), inputs),
+                         timesState(f.m_stateFromZ[1], _mm_unpackhi_pd(m_state, m_state)));
     return out;
 }
 #else

@@ -187,13 +187,41 @@ inline cFourValues scaledBy256(cFourValues values)
 {
     return _mm_mul_ps(values, _mm_set1_ps(256.0f));
 }
-inline cFourValues filterFour(cDspVoiceBiquadFour::cRun& filter, cFourValues values, float* out)
-{
-    return filter.process(values, out);
-}
 inline cFourValues glideFour(cDspVoiceBiquad::cRun& filter, cFourValues values, float* out)
 {
     return filter.processFour(values, out);
+}
+
+// Four frames' weighted sums, each in all four lanes of a register of its own, added in the
+// order of laneSum: the steady filter reads them so, without picking them out of one register.
+struct cFourSplats
+{
+    __m128 x[4];
+};
+
+template <int N, class Taps>
+inline cFourSplats dotFourSplats(const float* table, const std::size_t* rows, const Taps* taps)
+{
+    cFourSplats sums;
+    for (int f = 0; f < 4; ++f)
+    {
+        const __m128 a = foldedTerms<N>(table + rows[f], taps[f]);
+        const __m128 pairs = _mm_add_ps(a, _mm_shuffle_ps(a, a, 0x4E));
+        sums.x[f] = _mm_add_ps(pairs, _mm_shuffle_ps(pairs, pairs, 0xB1));
+    }
+    return sums;
+}
+
+inline cFourSplats scaledBy256(cFourSplats sums)
+{
+    for (__m128& sum : sums.x)
+        sum = _mm_mul_ps(sum, _mm_set1_ps(256.0f));
+    return sums;
+}
+
+inline cFourValues filterFour(cDspVoiceBiquadFour::cRun& filter, const cFourSplats& sums, float* out)
+{
+    return filter.process(sums.x, out);
 }
 
 // Four frames' weighted sums at once, added in the order of laneSum.
@@ -244,6 +272,15 @@ inline cFourValues dotFour(const float* table, const std::size_t* rows, const Ta
         out.v[f] = laneSum<N>(terms);
     }
     return out;
+}
+
+// Without vector registers the steady filter takes the four sums as they are.
+using cFourSplats = cFourValues;
+
+template <int N, class Taps>
+inline cFourSplats dotFourSplats(const float* table, const std::size_t* rows, const Taps* taps)
+{
+    return dotFour<N>(table, rows, taps);
 }
 #endif
 
@@ -651,7 +688,8 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
                              TapsAt tapsAt, std::uint64_t moveFrom, MoveBack moveBack)
 {
     // Four frames interpolated at once, then filtered: one by one while the coefficients
-    // glide, four at a time once they hold still. Four frames that all lie before moveFrom
+    // glide (the sums in one register), four at a time once they hold still (each sum in a
+    // register of its own). Four frames that all lie before moveFrom
     // need no check of their own.
     using Taps = decltype(tapsAt(m_phase.position));
     const cVoiceTables& tables = voiceTables();
@@ -659,7 +697,7 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
     const std::uint64_t increment = m_phase.increment;
     const std::uint64_t threeIncrements = 3 * increment;
     const float* table = Reader::table(tables);
-    auto interpolateFour = [&]() {
+    auto interpolateFour = [&](auto dot) {
         std::size_t rows[4];
         Taps taps[4];
         if (position + threeIncrements < moveFrom)
@@ -680,23 +718,29 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
                 rows[f] = Reader::row(position);
             }
         }
-        const cFourValues values = dotFour<Reader::kTaps>(table, rows, taps);
+        const auto values = dot(rows, taps);
         if constexpr (Taps::kScaled)
             return scaledBy256(values);
         else
             return values;
     };
+    auto inOneRegister = [&](const std::size_t* rows, const Taps* taps) {
+        return dotFour<Reader::kTaps>(table, rows, taps);
+    };
+    auto inFourRegisters = [&](const std::size_t* rows, const Taps* taps) {
+        return dotFourSplats<Reader::kTaps>(table, rows, taps);
+    };
     int i = 0;
     for (; i + 4 <= count && filter.isGliding(); i += 4)
     {
-        swing.add(glideFour(filter, interpolateFour(), out + i));
+        swing.add(glideFour(filter, interpolateFour(inOneRegister), out + i));
     }
     if (i + 4 <= count)
     {
         m_steadyFilter.prepare(filter.getCoefficients());
         cDspVoiceBiquadFour::cRun steady(m_steadyFilter, filter);
         for (; i + 4 <= count; i += 4)
-            swing.add(filterFour(steady, interpolateFour(), out + i));
+            swing.add(filterFour(steady, interpolateFour(inFourRegisters), out + i));
         steady.commit();
     }
     for (; i < count; ++i, position += increment)
