@@ -656,12 +656,46 @@ int cDspVoiceWg::directFrames(int most) const
 template <class Reader>
 int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing)
 {
+    constexpr std::uint64_t kNever = ~std::uint64_t { 0 };
+    auto stay = [](std::uint64_t&) {};
+    if (count <= 0)
+        return 0;
+
+    // The points these frames read, made floats once as readPoint makes them, so that no
+    // frame converts its taps again; only a voice played far above its pitch reads too many.
+    const std::uint64_t lastPosition = m_phase.position + static_cast<std::uint64_t>(count - 1) * m_phase.increment;
+    const std::int64_t firstPoint = static_cast<std::int64_t>(m_phase.position >> 32) - Reader::kBefore;
+    const std::int64_t points =
+        static_cast<std::int64_t>(lastPosition >> 32) + (Reader::kTaps - Reader::kBefore) - firstPoint;
+    if (points <= kDirectPoints)
+    {
+        float converted[kDirectPoints];
+        const std::int16_t* words = m_sample.getWords() + firstPoint;
+        if (const std::uint8_t* extension = m_sample.getExtension())
+        {
+            extension += firstPoint;
+            for (std::int64_t j = 0; j < points; ++j)
+                converted[j] = static_cast<float>(words[j] * 256 + extension[j]);
+        }
+        else
+        {
+            for (std::int64_t j = 0; j < points; ++j)
+                converted[j] = static_cast<float>(words[j] * 256);
+        }
+        // Counted from the first frame's first tap, a position's whole points index the floats.
+        readFrames<Reader>(
+            out, count, filter, swing, static_cast<std::uint64_t>(firstPoint + Reader::kBefore) << 32,
+            [&](std::uint64_t position) {
+                return cFloatTaps { converted, firstTap(position) };
+            },
+            kNever, stay);
+        return count;
+    }
+
     // Counted from kBefore points in, a position's whole points are its first tap.
     const std::int16_t* words = m_sample.getWords();
     const std::uint8_t* extension = m_sample.getExtension();
     constexpr std::uint64_t kOrigin = std::uint64_t { Reader::kBefore } << 32;
-    constexpr std::uint64_t kNever = ~std::uint64_t { 0 };
-    auto stay = [](std::uint64_t&) {};
     if (extension != nullptr)
     {
         readFrames<Reader>(

@@ -140,6 +140,9 @@ private:
     // of longer ones it keeps the seam.
     static constexpr int kLoopWindowPoints = 520;
     static constexpr int kSeamPoints = 16;
+    // Points a block reads straight from the sample made floats at once; a block that reads
+    // more (a voice far above its pitch) reads the sample's own points.
+    static constexpr int kDirectPoints = 256;
 
     // The largest swing of the points a block reads, gathered as they are filtered.
     class cSwing;
