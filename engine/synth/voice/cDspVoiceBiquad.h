@@ -236,9 +236,8 @@ public:
         // y[0..3] from x[0..3].
         void process(const float* x, float* y);
 #if Q8M_VOICE_FILTER_SSE2
-        // The outputs returned as well.
-        __m128 process(__m128 x, float* y);
-        // The same from the four inputs each in all lanes of its register.
+        // From the four inputs each in all lanes of a register of its own; the outputs
+        // returned as well.
         __m128 process(const __m128 (&x)[4], float* y);
 #endif
         void commit();
@@ -282,37 +281,8 @@ inline cDspVoiceBiquadFour::cRun::cRun(const cDspVoiceBiquadFour& form, cDspVoic
 #if Q8M_VOICE_FILTER_SSE2
 inline void cDspVoiceBiquadFour::cRun::process(const float* x, float* y)
 {
-    process(_mm_loadu_ps(x), y);
-}
-
-inline __m128 cDspVoiceBiquadFour::cRun::process(__m128 in, float* y)
-{
-    const cDspVoiceBiquadFour& f = m_form;
-    auto lane = [](__m128 v, auto pick) { return _mm_shuffle_ps(v, v, decltype(pick)::value); };
-    const __m128 x0 = lane(in, std::integral_constant<int, 0x00>());
-    const __m128 x1 = lane(in, std::integral_constant<int, 0x55>());
-    const __m128 x2 = lane(in, std::integral_constant<int, 0xAA>());
-    const __m128 x3 = lane(in, std::integral_constant<int, 0xFF>());
-    const __m128 state = _mm_cvtpd_ps(m_state);
-    const __m128 z1 = lane(state, std::integral_constant<int, 0x00>());
-    const __m128 z2 = lane(state, std::integral_constant<int, 0x55>());
-    const __m128 fromInputs = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_load_ps(f.m_outFromX[0]), x0), _mm_mul_ps(_mm_load_ps(f.m_outFromX[1]), x1)),
-        _mm_add_ps(_mm_mul_ps(_mm_load_ps(f.m_outFromX[2]), x2), _mm_mul_ps(_mm_load_ps(f.m_outFromX[3]), x3)));
-    const __m128 fromState =
-        _mm_add_ps(_mm_mul_ps(_mm_load_ps(f.m_outFromZ[0]), z1), _mm_mul_ps(_mm_load_ps(f.m_outFromZ[1]), z2));
-    const __m128 out = _mm_add_ps(fromInputs, fromState);
-    _mm_storeu_ps(y, out);
-
-    // Both sums over the inputs at once: lanes 0 and 1 of the folded products.
-    const __m128 toZ1 = _mm_mul_ps(_mm_load_ps(f.m_stateFromX[0]), in);
-    const __m128 toZ2 = _mm_mul_ps(_mm_load_ps(f.m_stateFromX[1]), in);
-    const __m128 halves = _mm_add_ps(_mm_unpacklo_ps(toZ1, toZ2), _mm_unpackhi_ps(toZ1, toZ2));
-    const __m128d inputs = _mm_cvtps_pd(_mm_add_ps(halves, _mm_movehl_ps(halves, halves)));
-    auto times = [](const double* column, __m128d v) { return _mm_mul_pd(_mm_load_pd(column), v); };
-    m_state = _mm_add_pd(_mm_add_pd(times(f.m_stateFromZ[0], _mm_unpacklo_pd(m_state, m_state)), inputs),
-                         times(f.m_stateFromZ[1], _mm_unpackhi_pd(m_state, m_state)));
-    return out;
+    const __m128 inputs[4] = { _mm_set1_ps(x[0]), _mm_set1_ps(x[1]), _mm_set1_ps(x[2]), _mm_set1_ps(x[3]) };
+    process(inputs, y);
 }
 
 inline __m128 cDspVoiceBiquadFour::cRun::process(const __m128 (&x)[4], float* y)
@@ -329,7 +299,8 @@ inline __m128 cDspVoiceBiquadFour::cRun::process(const __m128 (&x)[4], float* y)
     const __m128 out = _mm_add_ps(fromInputs, fromState);
     _mm_storeu_ps(y, out);
 
-    // The inputs' share of the new state, added in the order of the single-register form.
+    // The inputs' share of the new state in lanes 0 and 1, added in the order used without
+    // vector registers.
     const __m128 toState =
         _mm_add_ps(_mm_add_ps(times(f.m_stateFromInput[0], x[0]), times(f.m_stateFromInput[2], x[2])),
                    _mm_add_ps(times(f.m_stateFromInput[1], x[1]), times(f.m_stateFromInput[3], x[3])));

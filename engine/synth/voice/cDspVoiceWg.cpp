@@ -723,8 +723,7 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
 {
     // Four frames interpolated at once, then filtered: one by one while the coefficients
     // glide (the sums in one register), four at a time once they hold still (each sum in a
-    // register of its own). Four frames that all lie before moveFrom
-    // need no check of their own.
+    // register of its own). Four frames that all lie before moveFrom need no check of their own.
     using Taps = decltype(tapsAt(m_phase.position));
     const cVoiceTables& tables = voiceTables();
     std::uint64_t position = m_phase.position - origin;

@@ -208,7 +208,6 @@ TEST(VoiceFilter, FourSampleStepsMatchSingleSteps)
     {
         cDspVoiceBiquad single = makeFilter(c.type, c.hz, c.q, c.gainDb);
         cDspVoiceBiquad four = makeFilter(c.type, c.hz, c.q, c.gainDb);
-        cDspVoiceBiquad splat = makeFilter(c.type, c.hz, c.q, c.gainDb);
         const cDspVoiceBiquadFour form(four.getCurrentCoefficients());
         const cDspVoiceBiquad::Coefficients k = four.getCurrentCoefficients();
         double z1 = 0.0;
@@ -237,26 +236,6 @@ TEST(VoiceFilter, FourSampleStepsMatchSingleSteps)
                 steady.process(input + i, got + i);
             steady.commit();
             filter.commit();
-#if Q8M_VOICE_FILTER_SSE2
-            // The inputs each in all lanes of a register: the same steps, bit for bit.
-            float gotFromSplats[64];
-            cDspVoiceBiquad::cRun splatFilter(splat);
-            cDspVoiceBiquadFour::cRun splatSteady(form, splatFilter);
-            for (int i = 0; i < 64; i += 4)
-            {
-                const __m128 x[4] = { _mm_set1_ps(input[i]), _mm_set1_ps(input[i + 1]), _mm_set1_ps(input[i + 2]),
-                                      _mm_set1_ps(input[i + 3]) };
-                const __m128 returned = splatSteady.process(x, gotFromSplats + i);
-                alignas(16) float lanes[4];
-                _mm_store_ps(lanes, returned);
-                for (int n = 0; n < 4; ++n)
-                    ASSERT_EQ(lanes[n], gotFromSplats[i + n]) << c.name;
-            }
-            splatSteady.commit();
-            splatFilter.commit();
-            for (int i = 0; i < 64; ++i)
-                ASSERT_EQ(gotFromSplats[i], got[i]) << c.name << ", run " << run << ", sample " << i;
-#endif
             for (int i = 0; i < 64; ++i)
             {
                 // The same coefficients in double: the exact response.
