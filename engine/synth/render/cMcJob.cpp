@@ -37,6 +37,11 @@ int cMcJob::getType()
     return 0;
 }
 
+cMcJobBatch* cMcJob::getBatch()
+{
+    return nullptr;
+}
+
 cMcJobList::cMcJobList() = default;
 
 cMcJobList::~cMcJobList()
@@ -349,6 +354,24 @@ void cMcThreadMaster::stopWorkers()
 
 void cMcThreadMaster::runJobs(int thread, cMcJobList* list, bool alone)
 {
+    // Jobs of a batch wait in pending until the batch is full or another kind of job comes,
+    // so that every job still runs, and finishes, in the order it was handed out.
+    cMcJob* pending[cMcJobBatch::kMaxJobs];
+    int pendingCount = 0;
+    cMcJobBatch* batch = nullptr;
+    auto runPending = [&]() {
+        if (pendingCount == 0)
+            return;
+        bool finished[cMcJobBatch::kMaxJobs] = {};
+        batch->process(pending, pendingCount, thread, finished);
+        for (int i = 0; i < pendingCount; ++i)
+        {
+            if (finished[i])
+                list->addFinished(pending[i]);
+        }
+        pendingCount = 0;
+    };
+
     list->beginThread(thread);
     while (cMcJob* job = alone ? list->nextAlone() : list->next())
     {
@@ -358,11 +381,23 @@ void cMcThreadMaster::runJobs(int thread, cMcJobList* list, bool alone)
             job->m_new = false;
             finished = job->start(thread) == 1;
         }
+        cMcJobBatch* const jobBatch = finished ? nullptr : job->getBatch();
+        if (jobBatch != batch || jobBatch == nullptr)
+            runPending();
+        batch = jobBatch;
+        if (jobBatch != nullptr)
+        {
+            pending[pendingCount++] = job;
+            if (pendingCount == cMcJobBatch::kMaxJobs)
+                runPending();
+            continue;
+        }
         if (!finished)
             finished = job->process(thread) == 1;
         if (finished)
             list->addFinished(job);
     }
+    runPending();
     list->endThread(thread);
 }
 

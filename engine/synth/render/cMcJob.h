@@ -9,7 +9,23 @@
 #include <thread>
 #include <vector>
 
+class cMcJob;
 class cMcJobList;
+
+// Jobs that run faster side by side (voices whose filters share vector registers) name a
+// batch: a thread gathers the jobs of one batch handed out one after another, up to kMaxJobs,
+// and runs them together.
+class cMcJobBatch
+{
+public:
+    static constexpr int kMaxJobs = 8;
+
+    virtual ~cMcJobBatch() = default;
+
+    // One block of each job, as process would run them one by one in this order;
+    // finished[i] tells whether job i finished.
+    virtual void process(cMcJob* const* jobs, int count, int thread, bool* finished) = 0;
+};
 
 // One unit of work run once per 64-frame block: a voice render job or an effect unit.
 class cMcJob
@@ -24,6 +40,8 @@ public:
     virtual int start(int thread);
     // Printed in the list's removal log.
     virtual int getType();
+    // The batch this block of the job runs in, null to run alone.
+    virtual cMcJobBatch* getBatch();
 
     // Position in its list, -1 when in none.
     int getJobIndex() const { return m_index; }

@@ -1,5 +1,7 @@
 #include "cDspVoice.h"
 
+#include <typeinfo>
+
 cDspVoice::cDspVoice()
 {
     // The state every block reads first: the voice and the generator's playback, gains and filter.
@@ -28,7 +30,55 @@ int cDspVoice::getType()
     return m_type;
 }
 
-int cDspVoice::process(int thread)
+// Voices that add into two lines: each reads its block, the filters run side by side, then
+// each adds its block, in the order the voices came.
+class cDspVoice::cTwoLineBatch final : public cMcJobBatch
+{
+public:
+    void process(cMcJob* const* jobs, int count, int thread, bool* finished) override
+    {
+        alignas(16) float samples[kMaxJobs][kDspBlockSize];
+        float* lines[kMaxJobs][3] = {};
+        int frames[kMaxJobs];
+        cDspVoiceBiquad* filters[kMaxJobs];
+        float* filtered[kMaxJobs];
+        int lanes = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            auto& voice = static_cast<cDspVoice&>(*jobs[i]);
+            frames[i] = cDspVoiceWg::kNoBlock;
+            finished[i] = !voice.takeLines(thread, lines[i]);
+            if (finished[i])
+                continue;
+            frames[i] = voice.m_wg.readTwoLines(samples[i]);
+            if (frames[i] != cDspVoiceWg::kNoBlock)
+            {
+                filters[lanes] = &voice.m_wg.getFilter();
+                filtered[lanes++] = samples[i];
+            }
+        }
+        cDspVoiceBiquadLanes::process(filters, filtered, lanes);
+        for (int i = 0; i < count; ++i)
+        {
+            if (finished[i])
+                continue;
+            auto& voice = static_cast<cDspVoice&>(*jobs[i]);
+            if (frames[i] != cDspVoiceWg::kNoBlock)
+                voice.m_wg.addTwoLines(lines[i][0], lines[i][1], samples[i], frames[i]);
+            finished[i] = voice.endBlock() == 1;
+        }
+    }
+};
+
+cMcJobBatch* cDspVoice::getBatch()
+{
+    static_assert(cMcJobBatch::kMaxJobs <= cDspVoiceBiquadLanes::kMaxFilters);
+    // A class that replaces process renders its own way, alone.
+    static cTwoLineBatch batch;
+    return m_busLine[2] == -1 && typeid(*this) == typeid(cDspVoice) ? &batch : nullptr;
+}
+
+bool cDspVoice::takeLines(int thread, float* (&lines)[3])
 {
     if (m_releasePending)
     {
@@ -49,25 +99,39 @@ int cDspVoice::process(int thread)
         if (third != -1)
             thirdBlock = m_mixerBuffer->getThreadBlock(third, thread, 0);
     }
-    // A line the mixer refused (already logged there) ends the voice like a missing one.
+    // A line the mixer refused ends the voice like a missing one.
     if (leftBlock == nullptr || rightBlock == nullptr || (third != -1 && thirdBlock == nullptr))
     {
         m_finished = true;
-        return 1;
+        return false;
     }
+    lines[0] = leftBlock->beginWrite();
+    lines[1] = rightBlock->beginWrite();
+    lines[2] = thirdBlock != nullptr ? thirdBlock->beginWrite() : nullptr;
+    return true;
+}
 
-    if (thirdBlock != nullptr)
-        m_wg.renderThreeLines(leftBlock->beginWrite(), rightBlock->beginWrite(), thirdBlock->beginWrite());
-    else
-        m_wg.renderTwoLines(leftBlock->beginWrite(), rightBlock->beginWrite());
+int cDspVoice::endBlock()
+{
     m_age += kDspBlockSize;
-
     if (hasFallenSilent())
     {
         m_finished = true;
         return 1;
     }
     return 0;
+}
+
+int cDspVoice::process(int thread)
+{
+    float* lines[3] = {};
+    if (!takeLines(thread, lines))
+        return 1;
+    if (lines[2] != nullptr)
+        m_wg.renderThreeLines(lines[0], lines[1], lines[2]);
+    else
+        m_wg.renderTwoLines(lines[0], lines[1]);
+    return endBlock();
 }
 
 bool cDspVoice::hasFallenSilent()

@@ -23,6 +23,9 @@ public:
     // 1 when finished before it started (dropped without a sound), else 0.
     int start(int thread) override;
     int getType() override;
+    // Voices that add into two lines run their blocks side by side (not those of a class
+    // that replaces process).
+    cMcJobBatch* getBatch() override;
     // Joins the "Polyphony" list: not finished, age 0.
     virtual void reset();
 
@@ -46,6 +49,14 @@ public:
 
 protected:
     static constexpr int kPrefetchBytes = 1024;
+
+    class cTwoLineBatch;
+
+    // Takes up a pending release and the lines of this block: left, right and third (null
+    // for none). False when the mixer refused one (already logged there): the voice finishes.
+    bool takeLines(int thread, float* (&lines)[3]);
+    // After the block: 1 when the voice finished, else 0.
+    int endBlock();
 
     // The sample ended, the envelope reached its end, or the level fell to silence.
     bool hasFallenSilent();

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if Q8M_VOICE_FILTER_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define Q8M_VOICE_FILTER_AVX 1
+#endif
+
 cDspVoiceBiquad::cDspVoiceBiquad()
 {
     initDspTables();
@@ -109,4 +114,271 @@ void cDspVoiceBiquadFour::build(const cDspVoiceBiquad::Coefficients& k)
     for (int j = 0; j < 4; ++j)
         for (int n = 0; n < 4; ++n)
             m_stateFromInput[j][n] = n < 2 ? m_stateFromX[n][j] : 0.0f;
+}
+
+#if Q8M_VOICE_FILTER_SSE2
+namespace
+{
+constexpr int kLaneWidth = 4;
+
+// Lane i of four-lane registers: register i / 4.
+template <std::size_t Groups>
+float& lane(__m128 (&v)[Groups], int i)
+{
+    return reinterpret_cast<float*>(&v[static_cast<std::size_t>(i / kLaneWidth)])[i % kLaneWidth];
+}
+
+// One set of coefficients of Groups × 4 filters, a register a group each.
+template <std::size_t Groups>
+struct cCoefficientLanes
+{
+    __m128 b0[Groups], b1[Groups], b2[Groups], a1[Groups], a2[Groups];
+
+    void set(int i, const cDspBiquadCoefficients& k)
+    {
+        lane(b0, i) = k.b0;
+        lane(b1, i) = k.b1;
+        lane(b2, i) = k.b2;
+        lane(a1, i) = k.a1;
+        lane(a2, i) = k.a2;
+    }
+    cDspBiquadCoefficients get(int i) { return { lane(b0, i), lane(b1, i), lane(b2, i), lane(a1, i), lane(a2, i) }; }
+};
+
+// The coefficients, their glide steps and the state of Groups × 4 filters. Lanes without a
+// filter hold zeros and give zeros.
+template <std::size_t Groups>
+struct cFilterLanes
+{
+    cCoefficientLanes<Groups> k;
+    cCoefficientLanes<Groups> step;
+    __m128 carry[Groups], feedback[Groups], z2[Groups];
+
+    // Frames from .. to of io, the coefficients first one glide step on when Glide.
+    template <bool Glide>
+    void run(__m128 (*io)[Groups], int from, int to)
+    {
+        for (int n = from; n < to; ++n)
+        {
+            for (std::size_t g = 0; g < Groups; ++g)
+            {
+                if constexpr (Glide)
+                    glide(g);
+                const __m128 x = io[n][g];
+                const __m128 y = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(k.b0[g], x), carry[g]), feedback[g]);
+                carry[g] = _mm_add_ps(_mm_mul_ps(k.b1[g], x), z2[g]);
+                feedback[g] = _mm_mul_ps(k.a1[g], y);
+                z2[g] = _mm_sub_ps(_mm_mul_ps(k.b2[g], x), _mm_mul_ps(k.a2[g], y));
+                io[n][g] = y;
+            }
+        }
+    }
+
+    void glide(std::size_t g)
+    {
+        k.b0[g] = _mm_add_ps(k.b0[g], step.b0[g]);
+        k.b1[g] = _mm_add_ps(k.b1[g], step.b1[g]);
+        k.b2[g] = _mm_add_ps(k.b2[g], step.b2[g]);
+        k.a1[g] = _mm_add_ps(k.a1[g], step.a1[g]);
+        k.a2[g] = _mm_add_ps(k.a2[g], step.a2[g]);
+    }
+};
+
+alignas(16) const float kSilentBlock[kDspBlockSize] = {};
+
+#if Q8M_VOICE_FILTER_AVX
+// Eight filters' run in the lanes of 256-bit registers, where the CPU has them: the same
+// operations lane by lane (no fused multiply-add), so the same samples as two groups of four.
+bool hasAvx()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+
+#define Q8M_LOAD_EIGHT(v) _mm256_loadu_ps(reinterpret_cast<const float*>(v))
+#define Q8M_STORE_EIGHT(v, x) _mm256_storeu_ps(reinterpret_cast<float*>(v), x)
+
+template <bool Glide>
+__attribute__((target("avx"))) void runEight(cFilterLanes<2>& f, __m128 (*io)[2], int from, int to)
+{
+    __m256 b0 = Q8M_LOAD_EIGHT(f.k.b0);
+    __m256 b1 = Q8M_LOAD_EIGHT(f.k.b1);
+    __m256 b2 = Q8M_LOAD_EIGHT(f.k.b2);
+    __m256 a1 = Q8M_LOAD_EIGHT(f.k.a1);
+    __m256 a2 = Q8M_LOAD_EIGHT(f.k.a2);
+    __m256 carry = Q8M_LOAD_EIGHT(f.carry);
+    __m256 feedback = Q8M_LOAD_EIGHT(f.feedback);
+    __m256 z2 = Q8M_LOAD_EIGHT(f.z2);
+    for (int n = from; n < to; ++n)
+    {
+        if constexpr (Glide)
+        {
+            b0 = _mm256_add_ps(b0, Q8M_LOAD_EIGHT(f.step.b0));
+            b1 = _mm256_add_ps(b1, Q8M_LOAD_EIGHT(f.step.b1));
+            b2 = _mm256_add_ps(b2, Q8M_LOAD_EIGHT(f.step.b2));
+            a1 = _mm256_add_ps(a1, Q8M_LOAD_EIGHT(f.step.a1));
+            a2 = _mm256_add_ps(a2, Q8M_LOAD_EIGHT(f.step.a2));
+        }
+        const __m256 x = Q8M_LOAD_EIGHT(io[n]);
+        const __m256 y = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(b0, x), carry), feedback);
+        carry = _mm256_add_ps(_mm256_mul_ps(b1, x), z2);
+        feedback = _mm256_mul_ps(a1, y);
+        z2 = _mm256_sub_ps(_mm256_mul_ps(b2, x), _mm256_mul_ps(a2, y));
+        Q8M_STORE_EIGHT(io[n], y);
+    }
+    Q8M_STORE_EIGHT(f.k.b0, b0);
+    Q8M_STORE_EIGHT(f.k.b1, b1);
+    Q8M_STORE_EIGHT(f.k.b2, b2);
+    Q8M_STORE_EIGHT(f.k.a1, a1);
+    Q8M_STORE_EIGHT(f.k.a2, a2);
+    Q8M_STORE_EIGHT(f.carry, carry);
+    Q8M_STORE_EIGHT(f.feedback, feedback);
+    Q8M_STORE_EIGHT(f.z2, z2);
+}
+
+#undef Q8M_LOAD_EIGHT
+#undef Q8M_STORE_EIGHT
+#endif
+
+// Frames from .. to through the lanes, on the widest registers the CPU has.
+template <bool Glide, std::size_t Groups>
+void runLanes(cFilterLanes<Groups>& f, __m128 (*io)[Groups], int from, int to)
+{
+#if Q8M_VOICE_FILTER_AVX
+    if constexpr (Groups == 2)
+    {
+        if (hasAvx())
+        {
+            runEight<Glide>(f, io, from, to);
+            return;
+        }
+    }
+#endif
+    f.template run<Glide>(io, from, to);
+}
+} // namespace
+
+template <std::size_t Groups>
+void cDspVoiceBiquadLanes::processGroups(cDspVoiceBiquad* const* filters, float* const* samples, int count)
+{
+    cFilterLanes<Groups> f {};
+    const cDspBiquadCoefficients none { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    int ramps[kMaxFilters] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        const cDspVoiceBiquad& filter = *filters[i];
+        f.k.set(i, filter.m_current);
+        ramps[i] = filter.m_rampCounter;
+        if (ramps[i] > 0)
+            f.step.set(i, filter.m_increment);
+        lane(f.carry, i) = filter.m_z1;
+        lane(f.z2, i) = filter.m_z2;
+    }
+
+    // Frame by frame: each register holds one frame of four filters.
+    __m128 io[kDspBlockSize][Groups];
+    for (std::size_t g = 0; g < Groups; ++g)
+    {
+        const float* in[kLaneWidth];
+        for (int j = 0; j < kLaneWidth; ++j)
+            in[j] = static_cast<int>(g) * kLaneWidth + j < count ? samples[static_cast<int>(g) * kLaneWidth + j]
+                                                                 : kSilentBlock;
+        for (int n = 0; n < kDspBlockSize; n += kLaneWidth)
+        {
+            __m128 r0 = _mm_loadu_ps(in[0] + n);
+            __m128 r1 = _mm_loadu_ps(in[1] + n);
+            __m128 r2 = _mm_loadu_ps(in[2] + n);
+            __m128 r3 = _mm_loadu_ps(in[3] + n);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            io[n][g] = r0;
+            io[n + 1][g] = r1;
+            io[n + 2][g] = r2;
+            io[n + 3][g] = r3;
+        }
+    }
+
+    // While any filter glides, runs up to the next frame on which one lands on its targets;
+    // that frame takes the targets in the landing lanes, which glide no further.
+    int n = 0;
+    while (n < kDspBlockSize)
+    {
+        bool gliding = false;
+        int landing = kDspBlockSize;
+        for (int i = 0; i < count; ++i)
+        {
+            if (ramps[i] > 0)
+            {
+                gliding = true;
+                landing = std::min(landing, n + ramps[i] - 1);
+            }
+        }
+        if (!gliding)
+        {
+            runLanes<false>(f, io, n, kDspBlockSize);
+            break;
+        }
+        runLanes<true>(f, io, n, landing);
+        for (int i = 0; i < count; ++i)
+            ramps[i] = std::max(0, ramps[i] - (landing - n));
+        n = landing;
+        if (n == kDspBlockSize)
+            break;
+        for (std::size_t g = 0; g < Groups; ++g)
+            f.glide(g);
+        for (int i = 0; i < count; ++i)
+        {
+            if (ramps[i] > 0 && --ramps[i] == 0)
+            {
+                f.k.set(i, filters[i]->m_target);
+                f.step.set(i, none);
+            }
+        }
+        runLanes<false>(f, io, n, n + 1);
+        ++n;
+    }
+
+    alignas(16) float unused[kDspBlockSize];
+    for (std::size_t g = 0; g < Groups; ++g)
+    {
+        float* out[kLaneWidth];
+        for (int j = 0; j < kLaneWidth; ++j)
+            out[j] =
+                static_cast<int>(g) * kLaneWidth + j < count ? samples[static_cast<int>(g) * kLaneWidth + j] : unused;
+        for (int m = 0; m < kDspBlockSize; m += kLaneWidth)
+        {
+            __m128 r0 = io[m][g];
+            __m128 r1 = io[m + 1][g];
+            __m128 r2 = io[m + 2][g];
+            __m128 r3 = io[m + 3][g];
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(out[0] + m, r0);
+            _mm_storeu_ps(out[1] + m, r1);
+            _mm_storeu_ps(out[2] + m, r2);
+            _mm_storeu_ps(out[3] + m, r3);
+        }
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        cDspVoiceBiquad& filter = *filters[i];
+        filter.m_current = f.k.get(i);
+        filter.m_z1 = lane(f.carry, i) - lane(f.feedback, i);
+        filter.m_z2 = lane(f.z2, i);
+        filter.m_rampCounter = ramps[i];
+    }
+}
+#endif
+
+void cDspVoiceBiquadLanes::process(cDspVoiceBiquad* const* filters, float* const* samples, int count)
+{
+    count = std::clamp(count, 0, kMaxFilters);
+#if Q8M_VOICE_FILTER_SSE2
+    if (count <= kLaneWidth)
+        processGroups<1>(filters, samples, count);
+    else
+        processGroups<2>(filters, samples, count);
+#else
+    for (int i = 0; i < count; ++i)
+        filters[i]->processBlock(samples[i], kDspBlockSize);
+#endif
 }

@@ -8,6 +8,7 @@
 #define Q8M_VOICE_FILTER_SSE2 1
 #endif
 
+#include <cstddef>
 #include <type_traits>
 
 // The voice's multi-mode biquad (transposed direct form II). New coefficients are
@@ -87,31 +88,12 @@ public:
             for (int n = 0; n < 4; ++n)
                 y[n] = out[n];
         }
-#if Q8M_VOICE_FILTER_SSE2
-        // processFour with the four inputs in a register, the outputs returned as well. While
-        // the ramp runs on past them, b0, b1, b2 and a1 glide as the lanes of one register,
-        // each lane the same float step as alone, and only the chain from one output to the
-        // next is left one by one.
-        __m128 processFour(__m128 x, float* y);
-#endif
 
-        bool isGliding() const
-        {
-            return m_ramp > 0;
-        }
-        const Coefficients& getCoefficients() const
-        {
-            return m_k;
-        }
+        bool isGliding() const { return m_ramp > 0; }
+        const Coefficients& getCoefficients() const { return m_k; }
         // The transposed direct form state (z1, z2).
-        float getZ1() const
-        {
-            return m_carry - m_feedback;
-        }
-        float getZ2() const
-        {
-            return m_z2;
-        }
+        float getZ1() const { return m_carry - m_feedback; }
+        float getZ2() const { return m_z2; }
         void setState(float z1, float z2)
         {
             m_carry = z1;
@@ -167,20 +149,13 @@ public:
         return x;
     }
 
-    const Coefficients& getTargetCoefficients() const
-    {
-        return m_target;
-    }
-    const Coefficients& getCurrentCoefficients() const
-    {
-        return m_current;
-    }
-    int getRampCounter() const
-    {
-        return m_rampCounter;
-    }
+    const Coefficients& getTargetCoefficients() const { return m_target; }
+    const Coefficients& getCurrentCoefficients() const { return m_current; }
+    int getRampCounter() const { return m_rampCounter; }
 
 private:
+    friend class cDspVoiceBiquadLanes;
+
     // The arguments the targets were designed from.
     struct cDesign
     {
@@ -205,6 +180,22 @@ private:
     Coefficients m_current;
     Coefficients m_increment;
     int m_rampCounter = 0;
+};
+
+// Several voices' filters side by side, one a lane of a vector register, so that their chains
+// from one output to the next overlap. Each lane takes the very steps of cDspVoiceBiquad::cRun,
+// coefficient glide included: a filter gives the same samples alone and in any company.
+class cDspVoiceBiquadLanes
+{
+public:
+    static constexpr int kMaxFilters = 8;
+
+    // samples[i][0 .. kDspBlockSize) through filters[i] in place, for count filters (at most kMaxFilters).
+    static void process(cDspVoiceBiquad* const* filters, float* const* samples, int count);
+
+private:
+    template <std::size_t Groups>
+    static void processGroups(cDspVoiceBiquad* const* filters, float* const* samples, int count);
 };
 
 // Four samples at a time through a filter whose coefficients hold still. The four outputs
@@ -329,68 +320,6 @@ inline void cDspVoiceBiquadFour::cRun::process(const float* x, float* y)
     }
     m_state[0] = state[0];
     m_state[1] = state[1];
-}
-#endif
-
-#if Q8M_VOICE_FILTER_SSE2
-inline __m128 cDspVoiceBiquad::cRun::processFour(__m128 x, float* y)
-{
-    constexpr int kFour = 4;
-    if (m_ramp <= kFour)
-    {
-        // The ramp lands on the targets within the four.
-        alignas(16) float in[kFour];
-        _mm_store_ps(in, x);
-        processFour(in, y);
-        return _mm_loadu_ps(y);
-    }
-    // The coefficients of the four samples, each set one glide step on from the one before
-    // (b0, b1, b2, a1 as lanes, a2 alone), then turned so that each register holds one
-    // coefficient of all four samples.
-    const Coefficients& increment = m_filter.m_increment;
-    auto lanes = [](const Coefficients& c) { return _mm_setr_ps(c.b0, c.b1, c.b2, c.a1); };
-    const __m128 kStep = lanes(increment);
-    __m128 b0 = _mm_add_ps(lanes(m_k), kStep);
-    __m128 b1 = _mm_add_ps(b0, kStep);
-    __m128 b2 = _mm_add_ps(b1, kStep);
-    __m128 a1 = _mm_add_ps(b2, kStep);
-    const __m128 last = a1;
-    _MM_TRANSPOSE4_PS(b0, b1, b2, a1);
-    alignas(16) float a2[kFour];
-    a2[0] = m_k.a2 + increment.a2;
-    for (int n = 1; n < kFour; ++n)
-        a2[n] = a2[n - 1] + increment.a2;
-
-    // The products with the inputs do not depend on the outputs: all four at once.
-    alignas(16) float b0x[kFour];
-    alignas(16) float b1x[kFour];
-    alignas(16) float b2x[kFour];
-    alignas(16) float a1s[kFour];
-    _mm_store_ps(b0x, _mm_mul_ps(b0, x));
-    _mm_store_ps(b1x, _mm_mul_ps(b1, x));
-    _mm_store_ps(b2x, _mm_mul_ps(b2, x));
-    _mm_store_ps(a1s, a1);
-    float carry = m_carry;
-    float feedback = m_feedback;
-    float z2 = m_z2;
-    float v[kFour];
-    for (int n = 0; n < kFour; ++n)
-    {
-        v[n] = (b0x[n] + carry) - feedback;
-        carry = b1x[n] + z2;
-        feedback = a1s[n] * v[n];
-        z2 = b2x[n] - a2[n] * v[n];
-    }
-    const __m128 out = _mm_setr_ps(v[0], v[1], v[2], v[3]);
-    _mm_storeu_ps(y, out);
-    alignas(16) float k[kFour];
-    _mm_store_ps(k, last);
-    m_k = { k[0], k[1], k[2], k[3], a2[kFour - 1] };
-    m_carry = carry;
-    m_feedback = feedback;
-    m_z2 = z2;
-    m_ramp -= kFour;
-    return out;
 }
 #endif
 

@@ -180,48 +180,20 @@ inline __m128 foldedTerms(const float* weights, const Taps& taps)
     return sum;
 }
 
-// Four frames' values, kept in a register between the sums and the filter.
+// Four frames' values in one register.
 using cFourValues = __m128;
 
 inline cFourValues scaledBy256(cFourValues values)
 {
     return _mm_mul_ps(values, _mm_set1_ps(256.0f));
 }
-inline cFourValues glideFour(cDspVoiceBiquad::cRun& filter, cFourValues values, float* out)
+inline void storeFour(cFourValues values, float* out)
 {
-    return filter.processFour(values, out);
+    _mm_storeu_ps(out, values);
 }
-
-// Four frames' weighted sums, each in all four lanes of a register of its own, added in the
-// order of laneSum: the steady filter reads them so, without picking them out of one register.
-struct cFourSplats
+inline cFourValues loadFour(const float* in)
 {
-    __m128 x[4];
-};
-
-template <int N, class Taps>
-inline cFourSplats dotFourSplats(const float* table, const std::size_t* rows, const Taps* taps)
-{
-    cFourSplats sums;
-    for (int f = 0; f < 4; ++f)
-    {
-        const __m128 a = foldedTerms<N>(table + rows[f], taps[f]);
-        const __m128 pairs = _mm_add_ps(a, _mm_shuffle_ps(a, a, 0x4E));
-        sums.x[f] = _mm_add_ps(pairs, _mm_shuffle_ps(pairs, pairs, 0xB1));
-    }
-    return sums;
-}
-
-inline cFourSplats scaledBy256(cFourSplats sums)
-{
-    for (__m128& sum : sums.x)
-        sum = _mm_mul_ps(sum, _mm_set1_ps(256.0f));
-    return sums;
-}
-
-inline cFourValues filterFour(cDspVoiceBiquadFour::cRun& filter, const cFourSplats& sums, float* out)
-{
-    return filter.process(sums.x, out);
+    return _mm_loadu_ps(in);
 }
 
 // Four frames' weighted sums at once, added in the order of laneSum.
@@ -249,15 +221,13 @@ inline cFourValues scaledBy256(cFourValues values)
         value *= 256.0f;
     return values;
 }
-inline cFourValues filterFour(cDspVoiceBiquadFour::cRun& filter, const cFourValues& values, float* out)
+inline void storeFour(const cFourValues& values, float* out)
 {
-    filter.process(values.v, out);
-    return { { out[0], out[1], out[2], out[3] } };
+    std::copy(values.v, values.v + 4, out);
 }
-inline cFourValues glideFour(cDspVoiceBiquad::cRun& filter, const cFourValues& values, float* out)
+inline cFourValues loadFour(const float* in)
 {
-    filter.processFour(values.v, out);
-    return { { out[0], out[1], out[2], out[3] } };
+    return { { in[0], in[1], in[2], in[3] } };
 }
 
 template <int N, class Taps>
@@ -272,15 +242,6 @@ inline cFourValues dotFour(const float* table, const std::size_t* rows, const Ta
         out.v[f] = laneSum<N>(terms);
     }
     return out;
-}
-
-// Without vector registers the steady filter takes the four sums as they are.
-using cFourSplats = cFourValues;
-
-template <int N, class Taps>
-inline cFourSplats dotFourSplats(const float* table, const std::size_t* rows, const Taps* taps)
-{
-    return dotFour<N>(table, rows, taps);
 }
 #endif
 
@@ -607,7 +568,7 @@ float cDspVoiceWg::interpolateDirect(std::int64_t first, const float* weights) c
 }
 
 template <class Reader>
-bool cDspVoiceWg::readOneFrame(float& out, cDspVoiceBiquad::cRun& filter, cSwing& swing)
+bool cDspVoiceWg::readOneFrame(float& out)
 {
     auto point = static_cast<std::int64_t>(m_phase.position >> 32);
     if (point > m_lastPoint)
@@ -622,15 +583,12 @@ bool cDspVoiceWg::readOneFrame(float& out, cDspVoiceBiquad::cRun& filter, cSwing
     }
     const float* weights = Reader::weights(voiceTables(), m_phase.position);
     const std::int64_t first = point - Reader::kBefore;
-    float value = 0.0f;
     if (first >= m_h0 && first + Reader::kTaps - 1 <= m_lastPoint)
-        value = interpolateDirect<Reader>(first, weights);
+        out = interpolateDirect<Reader>(first, weights);
     else if (const int index = windowIndex<Reader>(first); index >= 0)
-        value = dotOne<Reader::kTaps>(weights, cFloatTaps { m_loopWindow + index });
+        out = dotOne<Reader::kTaps>(weights, cFloatTaps { m_loopWindow + index });
     else
-        value = interpolateMapped<Reader>(first, weights);
-    out = filter.process(value);
-    swing.add(out);
+        out = interpolateMapped<Reader>(first, weights);
     m_phase.position += m_phase.increment;
     return true;
 }
@@ -654,7 +612,7 @@ int cDspVoiceWg::directFrames(int most) const
 }
 
 template <class Reader>
-int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing)
+int cDspVoiceWg::readDirect(float* out, int count)
 {
     constexpr std::uint64_t kNever = ~std::uint64_t { 0 };
     auto stay = [](std::uint64_t&) {};
@@ -684,7 +642,7 @@ int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter
         }
         // Counted from the first frame's first tap, a position's whole points index the floats.
         readFrames<Reader>(
-            out, count, filter, swing, static_cast<std::uint64_t>(firstPoint + Reader::kBefore) << 32,
+            out, count, static_cast<std::uint64_t>(firstPoint + Reader::kBefore) << 32,
             [&](std::uint64_t position) {
                 return cFloatTaps { converted, firstTap(position) };
             },
@@ -699,7 +657,7 @@ int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter
     if (extension != nullptr)
     {
         readFrames<Reader>(
-            out, count, filter, swing, kOrigin,
+            out, count, kOrigin,
             [=](std::uint64_t position) {
                 return cWideTaps { words, extension, firstTap(position) };
             },
@@ -708,7 +666,7 @@ int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter
     else
     {
         readFrames<Reader>(
-            out, count, filter, swing, kOrigin,
+            out, count, kOrigin,
             [=](std::uint64_t position) {
                 return cWordTaps { words, firstTap(position) };
             },
@@ -718,19 +676,17 @@ int cDspVoiceWg::readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter
 }
 
 template <class Reader, class TapsAt, class MoveBack>
-void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing, std::uint64_t origin,
-                             TapsAt tapsAt, std::uint64_t moveFrom, MoveBack moveBack)
+void cDspVoiceWg::readFrames(float* out, int count, std::uint64_t origin, TapsAt tapsAt, std::uint64_t moveFrom,
+                             MoveBack moveBack)
 {
-    // Four frames interpolated at once, then filtered: one by one while the coefficients
-    // glide (the sums in one register), four at a time once they hold still (each sum in a
-    // register of its own). Four frames that all lie before moveFrom need no check of their own.
+    // Four frames interpolated at once; four that all lie before moveFrom need no check of their own.
     using Taps = decltype(tapsAt(m_phase.position));
     const cVoiceTables& tables = voiceTables();
     std::uint64_t position = m_phase.position - origin;
     const std::uint64_t increment = m_phase.increment;
     const std::uint64_t threeIncrements = 3 * increment;
     const float* table = Reader::table(tables);
-    auto interpolateFour = [&](auto dot) {
+    auto interpolateFour = [&]() {
         std::size_t rows[4];
         Taps taps[4];
         if (position + threeIncrements < moveFrom)
@@ -751,39 +707,22 @@ void cDspVoiceWg::readFrames(float* out, int count, cDspVoiceBiquad::cRun& filte
                 rows[f] = Reader::row(position);
             }
         }
-        const auto values = dot(rows, taps);
+        const cFourValues values = dotFour<Reader::kTaps>(table, rows, taps);
         if constexpr (Taps::kScaled)
             return scaledBy256(values);
         else
             return values;
     };
-    auto inOneRegister = [&](const std::size_t* rows, const Taps* taps) {
-        return dotFour<Reader::kTaps>(table, rows, taps);
-    };
-    auto inFourRegisters = [&](const std::size_t* rows, const Taps* taps) {
-        return dotFourSplats<Reader::kTaps>(table, rows, taps);
-    };
     int i = 0;
-    for (; i + 4 <= count && filter.isGliding(); i += 4)
-    {
-        swing.add(glideFour(filter, interpolateFour(inOneRegister), out + i));
-    }
-    if (i + 4 <= count)
-    {
-        m_steadyFilter.prepare(filter.getCoefficients());
-        cDspVoiceBiquadFour::cRun steady(m_steadyFilter, filter);
-        for (; i + 4 <= count; i += 4)
-            swing.add(filterFour(steady, interpolateFour(inFourRegisters), out + i));
-        steady.commit();
-    }
+    for (; i + 4 <= count; i += 4)
+        storeFour(interpolateFour(), out + i);
     for (; i < count; ++i, position += increment)
     {
         if (position >= moveFrom)
             moveBack(position);
         const Taps taps = tapsAt(position);
         const float value = dotOne<Reader::kTaps>(Reader::weights(tables, position), taps);
-        out[i] = filter.process(Taps::kScaled ? value * 256.0f : value);
-        swing.add(out[i]);
+        out[i] = Taps::kScaled ? value * 256.0f : value;
     }
     m_phase.position = position + origin;
 }
@@ -798,7 +737,7 @@ bool cDspVoiceWg::canReadLoopWindow() const
 }
 
 template <class Reader>
-int cDspVoiceWg::readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing)
+int cDspVoiceWg::readLoopWindow(float* out, int count)
 {
     // The window repeats the loop m_windowPeriods times, so the reader runs through it and
     // steps back by whole loops only at its end. Back in the sample's points at the end.
@@ -810,7 +749,7 @@ int cDspVoiceWg::readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& fi
     bool wrapped = false;
     // Counted from windowOffset, a position's whole points are its first tap's index in the window.
     readFrames<Reader>(
-        out, count, filter, swing, static_cast<std::uint64_t>(windowOffset) << 32,
+        out, count, static_cast<std::uint64_t>(windowOffset) << 32,
         [=](std::uint64_t position) {
             return cFloatTaps { window, firstTap(position) };
         },
@@ -830,50 +769,69 @@ int cDspVoiceWg::readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& fi
 }
 
 template <class Reader>
-int cDspVoiceWg::readPoints(float* out, cSwing& swing)
+int cDspVoiceWg::readPoints(float* out)
 {
-    // Filtered as each point is made: the filter's chain of dependent steps then overlaps
-    // the independent work of interpolating the next points. Runs of frames that need no
-    // mapping take the fast loops; single frames at a boundary the general one.
-    cDspVoiceBiquad::cRun filter(m_filter);
+    // Runs of frames that need no mapping take the fast loops; single frames at a boundary
+    // the general one.
     int frames = 0;
     while (frames < kDspBlockSize)
     {
         if (canReadLoopWindow<Reader>())
         {
-            frames += readLoopWindow<Reader>(out + frames, kDspBlockSize - frames, filter, swing);
+            frames += readLoopWindow<Reader>(out + frames, kDspBlockSize - frames);
             break;
         }
-        frames += readDirect<Reader>(out + frames, directFrames<Reader>(kDspBlockSize - frames), filter, swing);
-        if (frames < kDspBlockSize && !readOneFrame<Reader>(out[frames++], filter, swing))
+        frames += readDirect<Reader>(out + frames, directFrames<Reader>(kDspBlockSize - frames));
+        if (frames < kDspBlockSize && !readOneFrame<Reader>(out[frames++]))
         {
             --frames;
             break;
         }
     }
-    filter.commit();
     return frames;
 }
 
 void cDspVoiceWg::renderTwoLines(float* left, float* right)
 {
+    alignas(16) float samples[kDspBlockSize];
+    const int frames = readTwoLines(samples);
+    if (frames == kNoBlock)
+        return;
+    cDspVoiceBiquad* const filter[] = { &m_filter };
+    float* const block[] = { samples };
+    cDspVoiceBiquadLanes::process(filter, block, 1);
+    addTwoLines(left, right, samples, frames);
+}
+
+int cDspVoiceWg::readTwoLines(float* samples)
+{
+    return readBlock<cSincReader>(samples);
+}
+
+void cDspVoiceWg::addTwoLines(float* left, float* right, const float* samples, int frames)
+{
     float* const lines[] = { left, right };
-    render<cSincReader, 2>(lines);
+    addBlock<2>(lines, samples, frames);
 }
 
 void cDspVoiceWg::renderThreeLines(float* left, float* right, float* third)
 {
+    alignas(16) float samples[kDspBlockSize];
+    const int frames = readBlock<cCubicReader>(samples);
+    if (frames == kNoBlock)
+        return;
+    filterFourAtATime(samples, frames);
     float* const lines[] = { left, right, third };
-    render<cCubicReader, 3>(lines);
+    addBlock<3>(lines, samples, frames);
 }
 
-template <class Reader, int LineCount>
-void cDspVoiceWg::render(float* const* lines)
+template <class Reader>
+int cDspVoiceWg::readBlock(float* samples)
 {
     if (m_startDelayCounter > 0)
     {
         m_startDelayCounter -= kDspBlockSize;
-        return;
+        return kNoBlock;
     }
 
     const float ampEnv = m_ampEnv.step();
@@ -886,30 +844,65 @@ void cDspVoiceWg::render(float* const* lines)
 
     m_gainRamp.setTarget(m_gain);
     const float gain = m_gainRamp.step();
-    const float envelopeGain = ampEnv * volumeModulationGain(modLfo);
-
-    const float blockGain = m_aliveGain * envelopeGain * gain;
+    m_envelopeGain = ampEnv * volumeModulationGain(modLfo);
+    m_blockGain = m_aliveGain * m_envelopeGain * gain;
 
     updateFilter(modEnv, modLfo);
     updateIncrement(modEnv, portEnv, modLfo, vibLfo);
 
-    float samples[kDspBlockSize];
+    const int frames = readPoints<Reader>(samples);
+    std::fill(samples + frames, samples + kDspBlockSize, 0.0f);
+    return frames;
+}
+
+void cDspVoiceWg::filterFourAtATime(float* samples, int frames)
+{
+    // One by one while the coefficients glide, four at a time once they hold still.
+    cDspVoiceBiquad::cRun filter(m_filter);
+    int i = 0;
+    for (; i + 4 <= frames && filter.isGliding(); i += 4)
+    {
+        const float in[4] = { samples[i], samples[i + 1], samples[i + 2], samples[i + 3] };
+        filter.processFour(in, samples + i);
+    }
+    if (i + 4 <= frames)
+    {
+        m_steadyFilter.prepare(filter.getCoefficients());
+        cDspVoiceBiquadFour::cRun steady(m_steadyFilter, filter);
+        for (; i + 4 <= frames; i += 4)
+        {
+            const float in[4] = { samples[i], samples[i + 1], samples[i + 2], samples[i + 3] };
+            steady.process(in, samples + i);
+        }
+        steady.commit();
+    }
+    for (; i < frames; ++i)
+        samples[i] = filter.process(samples[i]);
+    filter.commit();
+}
+
+template <int LineCount>
+void cDspVoiceWg::addBlock(float* const* lines, const float* samples, int frames)
+{
     cSwing swing;
-    const int frames = readPoints<Reader>(samples, swing);
-    const float peak = swing.largest();
+    int i = 0;
+    for (; i + 4 <= frames; i += 4)
+        swing.add(loadFour(samples + i));
+    for (; i < frames; ++i)
+        swing.add(samples[i]);
 
     for (int k = 0; k < LineCount; ++k)
     {
         // A linear ramp from the last block's end gain to this block's: start + i × step at frame i.
         const float start = m_linePrevious[k];
-        const float step = (blockGain * m_lineTarget[k] - start) / static_cast<float>(kDspBlockSize);
+        const float step = (m_blockGain * m_lineTarget[k] - start) / static_cast<float>(kDspBlockSize);
         if (frames == kDspBlockSize)
             addRamped<kDspBlockSize>(lines[k], samples, start, step);
         else
             addRamped(lines[k], samples, start, step, frames);
         m_linePrevious[k] = start + step * static_cast<float>(frames);
     }
-    updateLevel(peak, envelopeGain);
+    updateLevel(swing.largest(), m_envelopeGain);
 }
 
 float cDspVoiceWg::volumeModulationGain(float modLfo) const

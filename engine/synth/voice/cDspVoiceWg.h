@@ -83,6 +83,12 @@ public:
 
     // One block added into left and right: windowed-sinc reader (8 taps).
     void renderTwoLines(float* left, float* right);
+    // renderTwoLines in three steps, so that the filters of several voices can run side by
+    // side between them: readTwoLines reads the block into samples (kNoBlock while the start
+    // delay runs, nothing to add then), getFilter() filters it in place, addTwoLines adds it.
+    static constexpr int kNoBlock = -1;
+    int readTwoLines(float* samples);
+    void addTwoLines(float* left, float* right, const float* samples, int frames);
     // One block added into left, right and third: cubic reader (4 points).
     void renderThreeLines(float* left, float* right, float* third);
 
@@ -129,6 +135,7 @@ public:
     cDspVoiceLfo& getModLfo() { return m_modLfo; }
     cDspVoiceLfo& getVibLfo() { return m_vibLfo; }
     const cDspVoiceBiquad& getFilter() const { return m_filter; }
+    cDspVoiceBiquad& getFilter() { return m_filter; }
 
 private:
     // 2^-23: a full-scale 24-bit point gives 1.0.
@@ -144,11 +151,18 @@ private:
     // more (a voice far above its pitch) reads the sample's own points.
     static constexpr int kDirectPoints = 256;
 
-    // The largest swing of the points a block reads, gathered as they are filtered.
+    // The largest swing of a block's filtered points.
     class cSwing;
 
-    template <class Reader, int LineCount>
-    void render(float* const* lines);
+    // The control of a block, then its points, unfiltered, into samples: frames read, the
+    // rest of the block zero; kNoBlock while the start delay runs.
+    template <class Reader>
+    int readBlock(float* samples);
+    // samples[0 .. frames), filtered, added into the lines with their gain ramps.
+    template <int LineCount>
+    void addBlock(float* const* lines, const float* samples, int frames);
+    // m_filter over samples in place, four at a time while it holds still.
+    void filterFourAtATime(float* samples, int frames);
     float volumeModulationGain(float modLfo) const;
     void updateFilter(float modEnv, float modLfo);
     void updateIncrement(float modEnv, float portEnv, float modLfo, float vibLfo);
@@ -177,25 +191,25 @@ private:
     float interpolateMapped(std::int64_t first, const float* weights) const;
     // One frame at any position, wrapping or ending as needed; false when the sample ended.
     template <class Reader>
-    bool readOneFrame(float& out, cDspVoiceBiquad::cRun& filter, cSwing& swing);
+    bool readOneFrame(float& out);
     // How many of the next frames (at most most) read their taps as they are.
     template <class Reader>
     int directFrames(int most) const;
     template <class Reader>
-    int readDirect(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing);
-    // count frames through filter into out, the taps of each from tapsAt(position). A
+    int readDirect(float* out, int count);
+    // count frames into out, the taps of each from tapsAt(position). A
     // position at moveFrom or beyond is first taken back by whole loops through
     // moveBack(position). All three see positions counted from origin, a whole number of points.
     template <class Reader, class TapsAt, class MoveBack>
-    void readFrames(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing, std::uint64_t origin,
-                    TapsAt tapsAt, std::uint64_t moveFrom, MoveBack moveBack);
+    void readFrames(float* out, int count, std::uint64_t origin, TapsAt tapsAt, std::uint64_t moveFrom,
+                    MoveBack moveBack);
     template <class Reader>
     bool canReadLoopWindow() const;
     template <class Reader>
-    int readLoopWindow(float* out, int count, cDspVoiceBiquad::cRun& filter, cSwing& swing);
-    // Up to 64 interpolated and filtered points into out, fewer when a sample without loop ends.
+    int readLoopWindow(float* out, int count);
+    // Up to 64 interpolated points into out, fewer when a sample without loop ends.
     template <class Reader>
-    int readPoints(float* out, cSwing& swing);
+    int readPoints(float* out);
 
     cDspVoiceSample m_sample;
 
@@ -242,6 +256,9 @@ private:
 
     double m_pitchRatio = 1.0;
     bool m_firstBlock = true;
+    // Of the block between readBlock and addBlock.
+    float m_blockGain = 0.0f;
+    float m_envelopeGain = 0.0f;
     float m_level = 1.0f;
 
     cDspVoicePhase m_phase;

@@ -40,8 +40,10 @@ public:
         return m_finishInProcess ? 1 : 0;
     }
     int getType() override { return m_type; }
+    cMcJobBatch* getBatch() override { return m_batch; }
 
     int m_type;
+    cMcJobBatch* m_batch = nullptr;
     bool* m_deleted;
     bool m_finishInStart = false;
     bool m_finishInProcess = false;
@@ -49,6 +51,23 @@ public:
     std::atomic<int> m_processes { 0 };
     std::atomic<int> m_lastThread { -1 };
     std::vector<const cMcJob*>* m_order = nullptr;
+};
+// Runs its jobs one by one, noting which came together.
+class RecordingBatch : public cMcJobBatch
+{
+public:
+    void process(cMcJob* const* jobs, int count, int thread, bool* finished) override
+    {
+        std::vector<int> types;
+        for (int i = 0; i < count; ++i)
+        {
+            finished[i] = jobs[i]->process(thread) == 1;
+            types.push_back(jobs[i]->getType());
+        }
+        m_groups.push_back(types);
+    }
+
+    std::vector<std::vector<int>> m_groups;
 };
 } // namespace
 
@@ -275,6 +294,42 @@ TEST(McThreadMaster, FinishedJobsLeaveTheListInTheOrderTheyFinished)
     master.runJobListLocal(&list);
     EXPECT_EQ(log.lines(), (Lines { "INFO L-rem: 2 (type=1)", "INFO L-rem: 1 (type=3)" }));
     EXPECT_EQ(list.getJob(0), &b);
+}
+
+// Jobs of a batch run together, at most eight, and as one by one: in the order handed out,
+// finished in that order, a job of no batch or one finished in its start closing the group.
+TEST(McThreadMaster, BatchedJobsRunTogetherInTheOrderHandedOut)
+{
+    cMcThreadMaster master;
+    master.setMasterParticipates(true);
+    RecordingBatch batch;
+    std::vector<std::unique_ptr<RecordingJob>> jobs;
+    std::vector<const cMcJob*> order;
+    cMcJobList list;
+    list.setName("L");
+    for (int type = 1; type <= 20; ++type)
+    {
+        jobs.push_back(std::make_unique<RecordingJob>(type));
+        RecordingJob& job = *jobs.back();
+        job.m_order = &order;
+        job.m_batch = type == 3 ? nullptr : &batch;
+        job.m_finishInStart = type == 6;
+        job.m_finishInProcess = type == 1 || type == 8;
+        list.add(&job);
+    }
+
+    CapturedLog log({ 1 });
+    master.runJobListLocal(&list);
+    EXPECT_EQ(batch.m_groups, (std::vector<std::vector<int>> {
+                                  { 1, 2 }, { 4, 5 }, { 7, 8, 9, 10, 11, 12, 13, 14 }, { 15, 16, 17, 18, 19, 20 } }));
+    std::vector<const cMcJob*> expected;
+    for (const auto& job : jobs)
+    {
+        if (job->getType() != 6)
+            expected.push_back(job.get());
+    }
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(log.lines(), (Lines { "INFO L-rem: 19 (type=1)", "INFO L-rem: 18 (type=6)", "INFO L-rem: 17 (type=8)" }));
 }
 
 TEST(McThreadMaster, NonParticipatingMasterWithoutWorkersRunsNothingButLocalRunsDo)

@@ -286,13 +286,7 @@ TEST(VoiceFilter, FourSamplesInARowMatchSingleStepsWhileGliding)
         {
             for (int n = 0; n < 4; ++n)
                 expected[i + n] = a.process(input[i + n]);
-#if Q8M_VOICE_FILTER_SSE2
-            // The register form on odd groups, the plain one on even groups.
-            if (i % 8 == 4)
-                b.processFour(_mm_loadu_ps(input + i), got + i);
-            else
-#endif
-                b.processFour(input + i, got + i);
+            b.processFour(input + i, got + i);
         }
         for (int i = 4 * kGroups; i < 4 * kGroups + extra; ++i)
         {
@@ -308,6 +302,72 @@ TEST(VoiceFilter, FourSamplesInARowMatchSingleStepsWhileGliding)
         rampsEnded += single.getRampCounter() == 0 ? 1 : 0;
     }
     EXPECT_GT(rampsEnded, 0);
+}
+
+// Filters side by side give what each gives alone, bit for bit: for every company size, with
+// ramps that end on any frame of a block, start anew, or have ended, and other filter types.
+TEST(VoiceFilter, LanesMatchEachFilterAlone)
+{
+    constexpr int kMost = cDspVoiceBiquadLanes::kMaxFilters;
+    const int types[] = { cDspVoiceBiquad::kLowPass, cDspVoiceBiquad::kHighPass, cDspVoiceBiquad::kBandPass,
+                          cDspVoiceBiquad::kPeaking };
+    std::uint32_t noise = 4242;
+    int landed = 0;
+    for (int count = 1; count <= kMost; ++count)
+    {
+        cDspVoiceBiquad alone[kMost];
+        cDspVoiceBiquad lanes[kMost];
+        for (int i = 0; i < count; ++i)
+        {
+            alone[i] = makeFilter(types[i % 4], 200.0f * static_cast<float>(i + 1), 2.0f, 6.0f);
+            lanes[i] = alone[i];
+        }
+        for (int block = 0; block < 12; ++block)
+        {
+            float expected[kMost][kDspBlockSize];
+            float got[kMost][kDspBlockSize];
+            cDspVoiceBiquad* filters[kMost];
+            float* samples[kMost];
+            for (int i = 0; i < count; ++i)
+            {
+                // Filter i takes new targets in blocks (i + block) % 3 == 0, so that ramps
+                // of 128 end in the middle of a block; a run of single samples before the
+                // block moves the ends to other frames.
+                if ((i + block) % 3 == 0)
+                {
+                    const float hz = 150.0f * static_cast<float>((i + block) % 7 + 1);
+                    alone[i].setCoefficients(types[i % 4], hz, 3.0f, 6.0f);
+                    lanes[i].setCoefficients(types[i % 4], hz, 3.0f, 6.0f);
+                    for (int n = 0; n < i * 5 + block; ++n)
+                    {
+                        alone[i].process(0.25f);
+                        lanes[i].process(0.25f);
+                    }
+                }
+                for (int n = 0; n < kDspBlockSize; ++n)
+                {
+                    noise = noise * 1664525u + 1013904223u;
+                    expected[i][n] = got[i][n] = static_cast<float>(static_cast<std::int32_t>(noise)) * 0x1p-31f;
+                }
+                const int rampBefore = alone[i].getRampCounter();
+                alone[i].processBlock(expected[i], kDspBlockSize);
+                landed += rampBefore > 0 && alone[i].getRampCounter() == 0 ? 1 : 0;
+                filters[i] = &lanes[i];
+                samples[i] = got[i];
+            }
+            cDspVoiceBiquadLanes::process(filters, samples, count);
+            for (int i = 0; i < count; ++i)
+            {
+                for (int n = 0; n < kDspBlockSize; ++n)
+                    ASSERT_EQ(got[i][n], expected[i][n])
+                        << count << " filters, block " << block << ", filter " << i << ", frame " << n;
+                ASSERT_TRUE(sameCoefficients(lanes[i].getCurrentCoefficients(), alone[i].getCurrentCoefficients()));
+                ASSERT_EQ(lanes[i].getRampCounter(), alone[i].getRampCounter());
+                ASSERT_EQ(lanes[i].process(1.0f), alone[i].process(1.0f)) << "state after the block";
+            }
+        }
+    }
+    EXPECT_GT(landed, 20);
 }
 
 TEST(VoiceFilter, JumpToTargetsClearsStateAndRamp)

@@ -121,10 +121,16 @@ public:
     int processBlock()
     {
         const int result = m_voice->process(0);
+        takeBlocks();
+        return result;
+    }
+
+    // The lines' blocks of a cycle run outside, appended to left, right and third.
+    void takeBlocks()
+    {
         takeLine(0, left);
         takeLine(1, right);
         takeLine(2, third);
-        return result;
     }
 
     // Blocks until the voice reports finished (at most limit); how many were rendered.
@@ -539,6 +545,66 @@ TEST(VoiceRender, ModulationIsClampedToTheTables)
     high.processBlock();
     reference.setCoefficients(cDspVoiceBiquad::kHighPass, 24000.0f, 0.707f, 0.0f);
     EXPECT_EQ(high.wg().getFilter().getTargetCoefficients().b0, reference.getTargetCoefficients().b0);
+}
+
+// Voices run as one batch sound as each run alone, bit for bit, whatever their filters do:
+// gliding on a moving cutoff, holding still, starting late or ending inside a block.
+TEST(VoiceRender, VoicesInABatchSoundAsEachAlone)
+{
+    constexpr int kVoices = 7;
+    auto setUp = [](VoiceRig& rig, int i) {
+        const bool ends = i == 3;
+        rig.setSample(sineWords(2000, 37 + 11 * i), 0, ends ? 700 : 2000, 100, 2000, !ends);
+        rig.wg().setPitchRatio(0.75 + 0.2 * i);
+        rig.wg().setFilter(i % 2 == 0 ? cDspVoiceBiquad::kLowPass : cDspVoiceBiquad::kBandPass,
+                           6000.0f + 500.0f * static_cast<float>(i), 2.0f, 0.0f);
+        if (i % 3 == 0)
+        {
+            // The cutoff moves for a few blocks, so the filter glides and then lands.
+            cDspVoiceModEnvADSR& mod = rig.wg().getModEnvelope();
+            mod.getAttackStage().setLength(static_cast<std::uint32_t>(3 + i));
+            mod.getAttackStage().setTarget(1.0f);
+            rig.wg().setModEnvToFilterCutoff(-2400.0f);
+        }
+        if (i == 5)
+            rig.wg().setStartDelay(200.0f / static_cast<float>(kRate));
+        return rig.startVoice();
+    };
+    std::vector<std::unique_ptr<VoiceRig>> alone;
+    std::vector<std::unique_ptr<VoiceRig>> batched;
+    cMcJob* jobs[kVoices];
+    for (int i = 0; i < kVoices; ++i)
+    {
+        alone.push_back(std::make_unique<VoiceRig>());
+        batched.push_back(std::make_unique<VoiceRig>());
+        ASSERT_EQ(setUp(*alone.back(), i), 0);
+        ASSERT_EQ(setUp(*batched.back(), i), 0);
+        jobs[i] = &batched.back()->voice();
+    }
+    cMcJobBatch* batch = batched[0]->voice().getBatch();
+    ASSERT_NE(batch, nullptr);
+    bool endedOne = false;
+    for (int block = 0; block < 24; ++block)
+    {
+        bool finished[kVoices] = {};
+        batch->process(jobs, kVoices, 0, finished);
+        for (int i = 0; i < kVoices; ++i)
+        {
+            VoiceRig& one = *alone[static_cast<std::size_t>(i)];
+            VoiceRig& other = *batched[static_cast<std::size_t>(i)];
+            EXPECT_EQ(finished[i], one.processBlock() == 1) << "voice " << i << ", block " << block;
+            other.takeBlocks();
+            ASSERT_EQ(other.left, one.left) << "voice " << i << ", block " << block;
+            ASSERT_EQ(other.right, one.right) << "voice " << i << ", block " << block;
+            endedOne = endedOne || finished[i];
+        }
+    }
+    EXPECT_TRUE(endedOne);
+    EXPECT_GT(*std::max_element(alone[0]->left.begin(), alone[0]->left.end()), 0.01f);
+
+    // A voice with a third line runs alone.
+    VoiceRig three(true);
+    EXPECT_EQ(three.voice().getBatch(), nullptr);
 }
 
 TEST(VoiceRender, AThirdLineSelectsTheFourPointReader)
