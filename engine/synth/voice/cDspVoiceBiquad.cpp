@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #if Q8M_VOICE_FILTER_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
@@ -142,8 +143,41 @@ struct cCoefficientLanes
         lane(a1, i) = k.a1;
         lane(a2, i) = k.a2;
     }
-    cDspBiquadCoefficients get(int i) { return { lane(b0, i), lane(b1, i), lane(b2, i), lane(a1, i), lane(a2, i) }; }
+    // Group g from four sets, and back.
+    void gather(std::size_t g, const cDspBiquadCoefficients* const* sets)
+    {
+        __m128 r0 = _mm_loadu_ps(&sets[0]->b0);
+        __m128 r1 = _mm_loadu_ps(&sets[1]->b0);
+        __m128 r2 = _mm_loadu_ps(&sets[2]->b0);
+        __m128 r3 = _mm_loadu_ps(&sets[3]->b0);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        b0[g] = r0;
+        b1[g] = r1;
+        b2[g] = r2;
+        a1[g] = r3;
+        a2[g] = _mm_setr_ps(sets[0]->a2, sets[1]->a2, sets[2]->a2, sets[3]->a2);
+    }
+    void scatter(std::size_t g, cDspBiquadCoefficients* const* sets) const
+    {
+        __m128 r0 = b0[g];
+        __m128 r1 = b1[g];
+        __m128 r2 = b2[g];
+        __m128 r3 = a1[g];
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        alignas(16) float last[kLaneWidth];
+        _mm_store_ps(last, a2[g]);
+        const __m128 rows[kLaneWidth] = { r0, r1, r2, r3 };
+        for (int j = 0; j < kLaneWidth; ++j)
+        {
+            _mm_storeu_ps(&sets[j]->b0, rows[j]);
+            sets[j]->a2 = last[j];
+        }
+    }
 };
+
+// b0, b1, b2 and a1 are read and written as four floats in a row.
+static_assert(offsetof(cDspBiquadCoefficients, a1) == 3 * sizeof(float) &&
+              sizeof(cDspBiquadCoefficients) == 5 * sizeof(float));
 
 // The coefficients, their glide steps and the state of Groups × 4 filters. Lanes without a
 // filter hold zeros and give zeros.
@@ -261,18 +295,32 @@ void runLanes(cFilterLanes<Groups>& f, __m128 (*io)[Groups], int from, int to)
 template <std::size_t Groups>
 void cDspVoiceBiquadLanes::processGroups(cDspVoiceBiquad* const* filters, float* const* samples, int count)
 {
-    cFilterLanes<Groups> f {};
+    // Lanes past count take a filter of zeros, which gives zeros.
     const cDspBiquadCoefficients none { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    int ramps[kMaxFilters] = {};
-    for (int i = 0; i < count; ++i)
+    cDspBiquadCoefficients unusedSets[kLaneWidth];
+    cFilterLanes<Groups> f;
+    int ramps[kMaxFilters];
+    for (std::size_t g = 0; g < Groups; ++g)
     {
-        const cDspVoiceBiquad& filter = *filters[i];
-        f.k.set(i, filter.m_current);
-        ramps[i] = filter.m_rampCounter;
-        if (ramps[i] > 0)
-            f.step.set(i, filter.m_increment);
-        lane(f.carry, i) = filter.m_z1;
-        lane(f.z2, i) = filter.m_z2;
+        const cDspBiquadCoefficients* current[kLaneWidth];
+        const cDspBiquadCoefficients* steps[kLaneWidth];
+        float z1[kLaneWidth];
+        float z2[kLaneWidth];
+        for (int j = 0; j < kLaneWidth; ++j)
+        {
+            const int i = static_cast<int>(g) * kLaneWidth + j;
+            const cDspVoiceBiquad* filter = i < count ? filters[i] : nullptr;
+            ramps[i] = filter != nullptr ? filter->m_rampCounter : 0;
+            current[j] = filter != nullptr ? &filter->m_current : &none;
+            steps[j] = ramps[i] > 0 ? &filter->m_increment : &none;
+            z1[j] = filter != nullptr ? filter->m_z1 : 0.0f;
+            z2[j] = filter != nullptr ? filter->m_z2 : 0.0f;
+        }
+        f.k.gather(g, current);
+        f.step.gather(g, steps);
+        f.carry[g] = _mm_setr_ps(z1[0], z1[1], z1[2], z1[3]);
+        f.feedback[g] = _mm_setzero_ps();
+        f.z2[g] = _mm_setr_ps(z2[0], z2[1], z2[2], z2[3]);
     }
 
     // Frame by frame: each register holds one frame of four filters.
@@ -358,10 +406,19 @@ void cDspVoiceBiquadLanes::processGroups(cDspVoiceBiquad* const* filters, float*
         }
     }
 
+    for (std::size_t g = 0; g < Groups; ++g)
+    {
+        cDspBiquadCoefficients* current[kLaneWidth];
+        for (int j = 0; j < kLaneWidth; ++j)
+        {
+            const int i = static_cast<int>(g) * kLaneWidth + j;
+            current[j] = i < count ? &filters[i]->m_current : &unusedSets[j];
+        }
+        f.k.scatter(g, current);
+    }
     for (int i = 0; i < count; ++i)
     {
         cDspVoiceBiquad& filter = *filters[i];
-        filter.m_current = f.k.get(i);
         filter.m_z1 = lane(f.carry, i) - lane(f.feedback, i);
         filter.m_z2 = lane(f.z2, i);
         filter.m_rampCounter = ramps[i];
