@@ -73,9 +73,11 @@ public:
 cMcJobBatch* cDspVoice::getBatch()
 {
     static_assert(cMcJobBatch::kMaxJobs <= cDspVoiceBiquadLanes::kMaxFilters);
-    // A class that replaces process renders its own way, alone.
+    // A class that replaces process renders its own way, alone; its type is asked once.
     static cTwoLineBatch batch;
-    return m_busLine[2] == -1 && typeid(*this) == typeid(cDspVoice) ? &batch : nullptr;
+    if (m_plain == kUnknown)
+        m_plain = typeid(*this) == typeid(cDspVoice) ? kYes : kNo;
+    return m_plain == kYes && m_busLine[2] == -1 ? &batch : nullptr;
 }
 
 bool cDspVoice::takeLines(int thread, float* (&lines)[3])

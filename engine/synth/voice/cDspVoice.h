@@ -67,5 +67,12 @@ protected:
     cDspBusLine m_busLine;
     std::uint32_t m_age = 0;
     std::int32_t m_type = 0;
+    // Whether this is a cDspVoice itself, not a class that replaces process.
+    enum
+    {
+        kUnknown,
+        kYes,
+        kNo
+    } m_plain = kUnknown;
     cDspVoiceWg m_wg;
 };

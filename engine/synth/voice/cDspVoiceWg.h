@@ -263,7 +263,6 @@ private:
 
     cDspVoicePhase m_phase;
     cDspVoiceBiquad m_filter;
-    cDspVoiceBiquadFour m_steadyFilter; // m_filter four samples a step, kept while it holds still
     cDspVoiceEnvADSR m_ampEnv;
     cDspVoiceModEnvADSR m_modEnv;
     cDspVoicePortEnvADSR m_portEnv;
@@ -271,6 +270,8 @@ private:
     cDspVoiceLfo m_vibLfo;
     cDspVoiceIntp m_levelFollower;
     cDspVoiceIntp m_gainRamp;
-    // Last: the state read on every block stays together ahead of it.
+    // Behind the state read on every block, which so stays together: the loop window, and
+    // m_filter four samples a step while it holds still, for the four-point reader only.
     float m_loopWindow[kLoopWindowPoints] = {};
+    cDspVoiceBiquadFour m_steadyFilter;
 };
