@@ -75,9 +75,12 @@ cMcJobBatch* cDspVoice::getBatch()
     static_assert(cMcJobBatch::kMaxJobs <= cDspVoiceBiquadLanes::kMaxFilters);
     // A class that replaces process renders its own way, alone; its type is asked once.
     static cTwoLineBatch batch;
-    if (m_plain == kUnknown)
-        m_plain = typeid(*this) == typeid(cDspVoice) ? kYes : kNo;
-    return m_plain == kYes && m_busLine[2] == -1 ? &batch : nullptr;
+    if (!m_typeKnown)
+    {
+        m_plain = typeid(*this) == typeid(cDspVoice);
+        m_typeKnown = true;
+    }
+    return m_plain && m_busLine[2] == -1 ? &batch : nullptr;
 }
 
 bool cDspVoice::takeLines(int thread, float* (&lines)[3])

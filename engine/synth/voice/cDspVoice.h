@@ -67,12 +67,8 @@ protected:
     cDspBusLine m_busLine;
     std::uint32_t m_age = 0;
     std::int32_t m_type = 0;
-    // Whether this is a cDspVoice itself, not a class that replaces process.
-    enum
-    {
-        kUnknown,
-        kYes,
-        kNo
-    } m_plain = kUnknown;
+    // Whether this is a cDspVoice itself, not a class that replaces process; asked once.
+    bool m_typeKnown = false;
+    bool m_plain = false;
     cDspVoiceWg m_wg;
 };

@@ -191,10 +191,6 @@ inline void storeFour(cFourValues values, float* out)
 {
     _mm_storeu_ps(out, values);
 }
-inline cFourValues loadFour(const float* in)
-{
-    return _mm_loadu_ps(in);
-}
 
 // Four frames' weighted sums at once, added in the order of laneSum.
 template <int N, class Taps>
@@ -225,10 +221,6 @@ inline void storeFour(const cFourValues& values, float* out)
 {
     std::copy(values.v, values.v + 4, out);
 }
-inline cFourValues loadFour(const float* in)
-{
-    return { { in[0], in[1], in[2], in[3] } };
-}
 
 template <int N, class Taps>
 inline cFourValues dotFour(const float* table, const std::size_t* rows, const Taps* taps)
@@ -254,19 +246,39 @@ inline float dotOne(const float* weights, const Taps& taps)
     return laneSum<N>(terms);
 }
 
-// line[i] += samples[i] × (start + step × i); a whole block has a fixed count, which the
-// compiler turns into vector operations.
-void addRamped(float* line, const float* samples, float start, float step, int frames)
+// lines[k][i] += samples[i] × (start[k] + step[k] × i) for frames 0 .. frames, each sample
+// read once for all lines. Returns the samples' largest positive swing, 0 at least; NaN
+// values are passed over.
+template <int LineCount>
+float addRamped(float* const* lines, const float* samples, const float* start, const float* step, int frames)
 {
-    for (int i = 0; i < frames; ++i)
-        line[i] += samples[i] * (start + step * static_cast<float>(i));
-}
-
-template <int Frames>
-void addRamped(float* line, const float* samples, float start, float step)
-{
-    for (int i = 0; i < Frames; ++i)
-        line[i] += samples[i] * (start + step * static_cast<float>(i));
+    int i = 0;
+    float largest = 0.0f;
+#if Q8M_VOICE_SSE2
+    __m128 swing = _mm_setzero_ps();
+    __m128 index = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    for (; i + 4 <= frames; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps(samples + i);
+        swing = _mm_max_ps(x, swing);
+        for (int k = 0; k < LineCount; ++k)
+        {
+            const __m128 gain = _mm_add_ps(_mm_set1_ps(start[k]), _mm_mul_ps(_mm_set1_ps(step[k]), index));
+            _mm_storeu_ps(lines[k] + i, _mm_add_ps(_mm_loadu_ps(lines[k] + i), _mm_mul_ps(x, gain)));
+        }
+        index = _mm_add_ps(index, _mm_set1_ps(4.0f));
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, swing);
+    largest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#endif
+    for (; i < frames; ++i)
+    {
+        largest = std::max(largest, samples[i]);
+        for (int k = 0; k < LineCount; ++k)
+            lines[k][i] += samples[i] * (start[k] + step[k] * static_cast<float>(i));
+    }
+    return largest;
 }
 
 // The row of a position's fraction: its top bits, already scaled to the row's first weight.
@@ -309,44 +321,6 @@ struct cCubicReader
     static const float* weights(const cVoiceTables& t, std::uint64_t position) { return table(t) + row(position); }
 };
 } // namespace
-
-// The largest positive swing of the frames so far, 0 at least; NaN values are passed over.
-class cDspVoiceWg::cSwing
-{
-public:
-#if Q8M_VOICE_SSE2
-    void add(cFourValues values)
-    {
-        m_four = _mm_max_ps(values, m_four);
-    }
-#else
-    void add(const cFourValues& values)
-    {
-        for (const float value : values.v)
-            add(value);
-    }
-#endif
-    void add(float value)
-    {
-        m_one = std::max(m_one, value);
-    }
-    float largest() const
-    {
-#if Q8M_VOICE_SSE2
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, m_four);
-        return std::max(std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3])), m_one);
-#else
-        return m_one;
-#endif
-    }
-
-private:
-#if Q8M_VOICE_SSE2
-    __m128 m_four = _mm_setzero_ps();
-#endif
-    float m_one = 0.0f;
-};
 
 void cDspVoiceSample::setData(const std::int16_t* data, const std::uint8_t* extension, std::uint32_t dataPoints,
                               std::uint32_t start)
@@ -884,25 +858,17 @@ void cDspVoiceWg::filterFourAtATime(float* samples, int frames)
 template <int LineCount>
 void cDspVoiceWg::addBlock(float* const* lines, const float* samples, int frames)
 {
-    cSwing swing;
-    int i = 0;
-    for (; i + 4 <= frames; i += 4)
-        swing.add(loadFour(samples + i));
-    for (; i < frames; ++i)
-        swing.add(samples[i]);
-
+    // A linear ramp from the last block's end gain to this block's: start + i × step at frame i.
+    float start[kLines];
+    float step[kLines];
     for (int k = 0; k < LineCount; ++k)
     {
-        // A linear ramp from the last block's end gain to this block's: start + i × step at frame i.
-        const float start = m_linePrevious[k];
-        const float step = (m_blockGain * m_lineTarget[k] - start) / static_cast<float>(kDspBlockSize);
-        if (frames == kDspBlockSize)
-            addRamped<kDspBlockSize>(lines[k], samples, start, step);
-        else
-            addRamped(lines[k], samples, start, step, frames);
-        m_linePrevious[k] = start + step * static_cast<float>(frames);
+        start[k] = m_linePrevious[k];
+        step[k] = (m_blockGain * m_lineTarget[k] - start[k]) / static_cast<float>(kDspBlockSize);
+        m_linePrevious[k] = start[k] + step[k] * static_cast<float>(frames);
     }
-    updateLevel(swing.largest(), m_envelopeGain);
+    const float peak = addRamped<LineCount>(lines, samples, start, step, frames);
+    updateLevel(peak, m_envelopeGain);
 }
 
 float cDspVoiceWg::volumeModulationGain(float modLfo) const

@@ -151,9 +151,6 @@ private:
     // more (a voice far above its pitch) reads the sample's own points.
     static constexpr int kDirectPoints = 256;
 
-    // The largest swing of a block's filtered points.
-    class cSwing;
-
     // The control of a block, then its points, unfiltered, into samples: frames read, the
     // rest of the block zero; kNoBlock while the start delay runs.
     template <class Reader>
