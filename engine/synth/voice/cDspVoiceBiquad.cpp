@@ -274,6 +274,121 @@ __attribute__((target("avx"))) void runEight(cFilterLanes<2>& f, __m128 (*io)[2]
 #undef Q8M_STORE_EIGHT
 #endif
 
+#if Q8M_VOICE_FILTER_AVX
+// r[j][f] becomes r[f][j] for eight rows of eight.
+__attribute__((target("avx"))) inline void transposeEight(__m256 (&r)[8])
+{
+    __m256 t[8];
+    for (int j = 0; j < 8; j += 2)
+    {
+        t[j] = _mm256_unpacklo_ps(r[j], r[j + 1]);
+        t[j + 1] = _mm256_unpackhi_ps(r[j], r[j + 1]);
+    }
+    __m256 u[8];
+    for (int j = 0; j < 8; j += 4)
+    {
+        u[j] = _mm256_shuffle_ps(t[j], t[j + 2], 0x44);
+        u[j + 1] = _mm256_shuffle_ps(t[j], t[j + 2], 0xEE);
+        u[j + 2] = _mm256_shuffle_ps(t[j + 1], t[j + 3], 0x44);
+        u[j + 3] = _mm256_shuffle_ps(t[j + 1], t[j + 3], 0xEE);
+    }
+    for (int f = 0; f < 4; ++f)
+    {
+        r[f] = _mm256_permute2f128_ps(u[f], u[f + 4], 0x20);
+        r[f + 4] = _mm256_permute2f128_ps(u[f], u[f + 4], 0x31);
+    }
+}
+
+__attribute__((target("avx"))) void interleaveEight(const float* const* in, __m128 (*io)[2])
+{
+    for (int n = 0; n < kDspBlockSize; n += 8)
+    {
+        __m256 r[8];
+        for (int j = 0; j < 8; ++j)
+            r[j] = _mm256_loadu_ps(in[j] + n);
+        transposeEight(r);
+        for (int f = 0; f < 8; ++f)
+            _mm256_storeu_ps(reinterpret_cast<float*>(io[n + f]), r[f]);
+    }
+}
+
+__attribute__((target("avx"))) void deinterleaveEight(__m128 (*io)[2], float* const* out)
+{
+    for (int n = 0; n < kDspBlockSize; n += 8)
+    {
+        __m256 r[8];
+        for (int f = 0; f < 8; ++f)
+            r[f] = _mm256_loadu_ps(reinterpret_cast<const float*>(io[n + f]));
+        transposeEight(r);
+        for (int j = 0; j < 8; ++j)
+            _mm256_storeu_ps(out[j] + n, r[j]);
+    }
+}
+#endif
+
+// in[i][n] to lane i of io[n] (register i / 4), and back.
+template <std::size_t Groups>
+void interleave(const float* const* in, __m128 (*io)[Groups])
+{
+#if Q8M_VOICE_FILTER_AVX
+    if constexpr (Groups == 2)
+    {
+        if (hasAvx())
+        {
+            interleaveEight(in, io);
+            return;
+        }
+    }
+#endif
+    for (std::size_t g = 0; g < Groups; ++g)
+    {
+        const float* const* four = in + g * kLaneWidth;
+        for (int n = 0; n < kDspBlockSize; n += kLaneWidth)
+        {
+            __m128 r0 = _mm_loadu_ps(four[0] + n);
+            __m128 r1 = _mm_loadu_ps(four[1] + n);
+            __m128 r2 = _mm_loadu_ps(four[2] + n);
+            __m128 r3 = _mm_loadu_ps(four[3] + n);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            io[n][g] = r0;
+            io[n + 1][g] = r1;
+            io[n + 2][g] = r2;
+            io[n + 3][g] = r3;
+        }
+    }
+}
+
+template <std::size_t Groups>
+void deinterleave(__m128 (*io)[Groups], float* const* out)
+{
+#if Q8M_VOICE_FILTER_AVX
+    if constexpr (Groups == 2)
+    {
+        if (hasAvx())
+        {
+            deinterleaveEight(io, out);
+            return;
+        }
+    }
+#endif
+    for (std::size_t g = 0; g < Groups; ++g)
+    {
+        float* const* four = out + g * kLaneWidth;
+        for (int n = 0; n < kDspBlockSize; n += kLaneWidth)
+        {
+            __m128 r0 = io[n][g];
+            __m128 r1 = io[n + 1][g];
+            __m128 r2 = io[n + 2][g];
+            __m128 r3 = io[n + 3][g];
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(four[0] + n, r0);
+            _mm_storeu_ps(four[1] + n, r1);
+            _mm_storeu_ps(four[2] + n, r2);
+            _mm_storeu_ps(four[3] + n, r3);
+        }
+    }
+}
+
 // Frames from .. to through the lanes, on the widest registers the CPU has.
 template <bool Glide, std::size_t Groups>
 void runLanes(cFilterLanes<Groups>& f, __m128 (*io)[Groups], int from, int to)
@@ -325,25 +440,10 @@ void cDspVoiceBiquadLanes::processGroups(cDspVoiceBiquad* const* filters, float*
 
     // Frame by frame: each register holds one frame of four filters.
     __m128 io[kDspBlockSize][Groups];
-    for (std::size_t g = 0; g < Groups; ++g)
-    {
-        const float* in[kLaneWidth];
-        for (int j = 0; j < kLaneWidth; ++j)
-            in[j] = static_cast<int>(g) * kLaneWidth + j < count ? samples[static_cast<int>(g) * kLaneWidth + j]
-                                                                 : kSilentBlock;
-        for (int n = 0; n < kDspBlockSize; n += kLaneWidth)
-        {
-            __m128 r0 = _mm_loadu_ps(in[0] + n);
-            __m128 r1 = _mm_loadu_ps(in[1] + n);
-            __m128 r2 = _mm_loadu_ps(in[2] + n);
-            __m128 r3 = _mm_loadu_ps(in[3] + n);
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            io[n][g] = r0;
-            io[n + 1][g] = r1;
-            io[n + 2][g] = r2;
-            io[n + 3][g] = r3;
-        }
-    }
+    const float* in[kMaxFilters];
+    for (int i = 0; i < static_cast<int>(Groups) * kLaneWidth; ++i)
+        in[i] = i < count ? samples[i] : kSilentBlock;
+    interleave<Groups>(in, io);
 
     // While any filter glides, runs up to the next frame on which one lands on its targets;
     // that frame takes the targets in the landing lanes, which glide no further.
@@ -386,25 +486,10 @@ void cDspVoiceBiquadLanes::processGroups(cDspVoiceBiquad* const* filters, float*
     }
 
     alignas(16) float unused[kDspBlockSize];
-    for (std::size_t g = 0; g < Groups; ++g)
-    {
-        float* out[kLaneWidth];
-        for (int j = 0; j < kLaneWidth; ++j)
-            out[j] =
-                static_cast<int>(g) * kLaneWidth + j < count ? samples[static_cast<int>(g) * kLaneWidth + j] : unused;
-        for (int m = 0; m < kDspBlockSize; m += kLaneWidth)
-        {
-            __m128 r0 = io[m][g];
-            __m128 r1 = io[m + 1][g];
-            __m128 r2 = io[m + 2][g];
-            __m128 r3 = io[m + 3][g];
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            _mm_storeu_ps(out[0] + m, r0);
-            _mm_storeu_ps(out[1] + m, r1);
-            _mm_storeu_ps(out[2] + m, r2);
-            _mm_storeu_ps(out[3] + m, r3);
-        }
-    }
+    float* out[kMaxFilters];
+    for (int i = 0; i < static_cast<int>(Groups) * kLaneWidth; ++i)
+        out[i] = i < count ? samples[i] : unused;
+    deinterleave<Groups>(io, out);
 
     for (std::size_t g = 0; g < Groups; ++g)
     {
