@@ -873,6 +873,9 @@ void cDspVoiceWg::addBlock(float* const* lines, const float* samples, int frames
 
 float cDspVoiceWg::volumeModulationGain(float modLfo) const
 {
+    // Without a depth the gain is the table's 0 dB entry, 1 exactly: no need to read it.
+    if (m_modLfoToVolume == 0.0f)
+        return 1.0f;
     const int centibels = truncatedWithin(modLfo * m_modLfoToVolume, kVolumeModRange);
     return voiceTables().volumeGain[centibels + kVolumeModRange];
 }
@@ -900,7 +903,8 @@ void cDspVoiceWg::updateIncrement(float modEnv, float portEnv, float modLfo, flo
     const float cents =
         vibLfo * m_vibLfoToPitch + modLfo * m_modLfoToPitch + modEnv * m_modEnvToPitch + portEnv * m_portamentoDepth;
     const int q = truncatedWithin(cents, kPitchModRange);
-    double ratio = m_pitchRatio * voiceTables().pitchRatio[q + kPitchModRange];
+    // At 0 cents the table's entry is 1 exactly: no need to read it.
+    double ratio = q == 0 ? m_pitchRatio : m_pitchRatio * voiceTables().pitchRatio[q + kPitchModRange];
     if (!(ratio > 0.0))
         ratio = 0.0;
     ratio = std::min(ratio, kMaxIncrement);
