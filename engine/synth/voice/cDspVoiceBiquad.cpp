@@ -223,11 +223,8 @@ alignas(16) const float kSilentBlock[kDspBlockSize] = {};
 #if Q8M_VOICE_FILTER_AVX
 // Eight filters' run in the lanes of 256-bit registers, where the CPU has them: the same
 // operations lane by lane (no fused multiply-add), so the same samples as two groups of four.
-bool hasAvx()
-{
-    static const bool avx = __builtin_cpu_supports("avx");
-    return avx;
-}
+// Asked once at load time, so that the audio thread never waits on a first initialisation.
+const bool kHasAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
 
 #define Q8M_LOAD_EIGHT(v) _mm256_loadu_ps(reinterpret_cast<const float*>(v))
 #define Q8M_STORE_EIGHT(v, x) _mm256_storeu_ps(reinterpret_cast<float*>(v), x)
@@ -328,12 +325,12 @@ __attribute__((target("avx"))) void deinterleaveEight(__m128 (*io)[2], float* co
 
 // in[i][n] to lane i of io[n] (register i / 4), and back.
 template <std::size_t Groups>
-void interleave(const float* const* in, __m128 (*io)[Groups])
+void interleave(const float* const* in, __m128 (*io)[Groups], bool wide)
 {
 #if Q8M_VOICE_FILTER_AVX
     if constexpr (Groups == 2)
     {
-        if (hasAvx())
+        if (wide)
         {
             interleaveEight(in, io);
             return;
@@ -359,12 +356,12 @@ void interleave(const float* const* in, __m128 (*io)[Groups])
 }
 
 template <std::size_t Groups>
-void deinterleave(__m128 (*io)[Groups], float* const* out)
+void deinterleave(__m128 (*io)[Groups], float* const* out, bool wide)
 {
 #if Q8M_VOICE_FILTER_AVX
     if constexpr (Groups == 2)
     {
-        if (hasAvx())
+        if (wide)
         {
             deinterleaveEight(io, out);
             return;
@@ -391,12 +388,12 @@ void deinterleave(__m128 (*io)[Groups], float* const* out)
 
 // Frames from .. to through the lanes, on the widest registers the CPU has.
 template <bool Glide, std::size_t Groups>
-void runLanes(cFilterLanes<Groups>& f, __m128 (*io)[Groups], int from, int to)
+void runLanes(cFilterLanes<Groups>& f, __m128 (*io)[Groups], int from, int to, bool wide)
 {
 #if Q8M_VOICE_FILTER_AVX
     if constexpr (Groups == 2)
     {
-        if (hasAvx())
+        if (wide)
         {
             runEight<Glide>(f, io, from, to);
             return;
@@ -408,8 +405,15 @@ void runLanes(cFilterLanes<Groups>& f, __m128 (*io)[Groups], int from, int to)
 } // namespace
 
 template <std::size_t Groups>
-void cDspVoiceBiquadLanes::processGroups(cDspVoiceBiquad* const* filters, float* const* samples, int count)
+void cDspVoiceBiquadLanes::processGroups(cDspVoiceBiquad* const* filters, float* const* samples, int count,
+                                         Registers registers)
 {
+#if Q8M_VOICE_FILTER_AVX
+    const bool wide = registers == Registers::kWidest && kHasAvx;
+#else
+    const bool wide = false;
+    (void)registers;
+#endif
     // Lanes past count take a filter of zeros, which gives zeros.
     const cDspBiquadCoefficients none { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     cDspBiquadCoefficients unusedSets[kLaneWidth];
@@ -443,7 +447,7 @@ void cDspVoiceBiquadLanes::processGroups(cDspVoiceBiquad* const* filters, float*
     const float* in[kMaxFilters];
     for (int i = 0; i < static_cast<int>(Groups) * kLaneWidth; ++i)
         in[i] = i < count ? samples[i] : kSilentBlock;
-    interleave<Groups>(in, io);
+    interleave<Groups>(in, io, wide);
 
     // While any filter glides, runs up to the next frame on which one lands on its targets;
     // that frame takes the targets in the landing lanes, which glide no further.
@@ -462,10 +466,10 @@ void cDspVoiceBiquadLanes::processGroups(cDspVoiceBiquad* const* filters, float*
         }
         if (!gliding)
         {
-            runLanes<false>(f, io, n, kDspBlockSize);
+            runLanes<false>(f, io, n, kDspBlockSize, wide);
             break;
         }
-        runLanes<true>(f, io, n, landing);
+        runLanes<true>(f, io, n, landing, wide);
         for (int i = 0; i < count; ++i)
             ramps[i] = std::max(0, ramps[i] - (landing - n));
         n = landing;
@@ -481,7 +485,7 @@ void cDspVoiceBiquadLanes::processGroups(cDspVoiceBiquad* const* filters, float*
                 f.step.set(i, none);
             }
         }
-        runLanes<false>(f, io, n, n + 1);
+        runLanes<false>(f, io, n, n + 1, wide);
         ++n;
     }
 
@@ -489,7 +493,7 @@ void cDspVoiceBiquadLanes::processGroups(cDspVoiceBiquad* const* filters, float*
     float* out[kMaxFilters];
     for (int i = 0; i < static_cast<int>(Groups) * kLaneWidth; ++i)
         out[i] = i < count ? samples[i] : unused;
-    deinterleave<Groups>(io, out);
+    deinterleave<Groups>(io, out, wide);
 
     for (std::size_t g = 0; g < Groups; ++g)
     {
@@ -511,15 +515,17 @@ void cDspVoiceBiquadLanes::processGroups(cDspVoiceBiquad* const* filters, float*
 }
 #endif
 
-void cDspVoiceBiquadLanes::process(cDspVoiceBiquad* const* filters, float* const* samples, int count)
+void cDspVoiceBiquadLanes::process(cDspVoiceBiquad* const* filters, float* const* samples, int count,
+                                   Registers registers)
 {
     count = std::clamp(count, 0, kMaxFilters);
 #if Q8M_VOICE_FILTER_SSE2
     if (count <= kLaneWidth)
-        processGroups<1>(filters, samples, count);
+        processGroups<1>(filters, samples, count, registers);
     else
-        processGroups<2>(filters, samples, count);
+        processGroups<2>(filters, samples, count, registers);
 #else
+    (void)registers;
     for (int i = 0; i < count; ++i)
         filters[i]->processBlock(samples[i], kDspBlockSize);
 #endif

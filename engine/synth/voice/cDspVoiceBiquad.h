@@ -190,12 +190,21 @@ class cDspVoiceBiquadLanes
 public:
     static constexpr int kMaxFilters = 8;
 
+    // The registers the lanes use: the widest the CPU has, or 128-bit ones on any CPU. Both
+    // give the same samples.
+    enum class Registers
+    {
+        kWidest,
+        kNarrow
+    };
+
     // samples[i][0 .. kDspBlockSize) through filters[i] in place, for count filters (at most kMaxFilters).
-    static void process(cDspVoiceBiquad* const* filters, float* const* samples, int count);
+    static void process(cDspVoiceBiquad* const* filters, float* const* samples, int count,
+                        Registers registers = Registers::kWidest);
 
 private:
     template <std::size_t Groups>
-    static void processGroups(cDspVoiceBiquad* const* filters, float* const* samples, int count);
+    static void processGroups(cDspVoiceBiquad* const* filters, float* const* samples, int count, Registers registers);
 };
 
 // Four samples at a time through a filter whose coefficients hold still. The four outputs

@@ -305,8 +305,12 @@ TEST(VoiceFilter, FourSamplesInARowMatchSingleStepsWhileGliding)
 }
 
 // Filters side by side give what each gives alone, bit for bit: for every company size, with
-// ramps that end on any frame of a block, start anew, or have ended, and other filter types.
-TEST(VoiceFilter, LanesMatchEachFilterAlone)
+// ramps that end on any frame of a block, start anew, or have ended, and other filter types;
+// in the widest registers the CPU has and in 128-bit ones.
+class VoiceFilterLanes : public ::testing::TestWithParam<cDspVoiceBiquadLanes::Registers>
+{};
+
+TEST_P(VoiceFilterLanes, MatchEachFilterAlone)
 {
     constexpr int kMost = cDspVoiceBiquadLanes::kMaxFilters;
     const int types[] = { cDspVoiceBiquad::kLowPass, cDspVoiceBiquad::kHighPass, cDspVoiceBiquad::kBandPass,
@@ -355,7 +359,7 @@ TEST(VoiceFilter, LanesMatchEachFilterAlone)
                 filters[i] = &lanes[i];
                 samples[i] = got[i];
             }
-            cDspVoiceBiquadLanes::process(filters, samples, count);
+            cDspVoiceBiquadLanes::process(filters, samples, count, GetParam());
             for (int i = 0; i < count; ++i)
             {
                 for (int n = 0; n < kDspBlockSize; ++n)
@@ -369,6 +373,13 @@ TEST(VoiceFilter, LanesMatchEachFilterAlone)
     }
     EXPECT_GT(landed, 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(Registers, VoiceFilterLanes,
+                         ::testing::Values(cDspVoiceBiquadLanes::Registers::kWidest,
+                                           cDspVoiceBiquadLanes::Registers::kNarrow),
+                         [](const ::testing::TestParamInfo<cDspVoiceBiquadLanes::Registers>& param) {
+                             return param.param == cDspVoiceBiquadLanes::Registers::kWidest ? "Widest" : "Narrow";
+                         });
 
 TEST(VoiceFilter, JumpToTargetsClearsStateAndRamp)
 {
