@@ -520,7 +520,10 @@ void cDspVoiceBiquadLanes::process(cDspVoiceBiquad* const* filters, float* const
 {
     count = std::clamp(count, 0, kMaxFilters);
 #if Q8M_VOICE_FILTER_SSE2
-    if (count <= kLaneWidth)
+    // A filter alone takes the same steps without turning its block into lanes.
+    if (count == 1)
+        filters[0]->processBlock(samples[0], kDspBlockSize);
+    else if (count <= kLaneWidth)
         processGroups<1>(filters, samples, count, registers);
     else
         processGroups<2>(filters, samples, count, registers);
