@@ -9,8 +9,7 @@
 namespace
 {
 // Jobs run one after another touch state the cache no longer holds; fetching the job this
-// many places ahead hides most of that wait. A batch takes its jobs all at once before it
-// runs them, so the distance reaches past a whole batch.
+// many places ahead hides most of that wait.
 constexpr int kPrefetchAhead = 2;
 constexpr int kCacheLine = 64;
 

@@ -70,17 +70,19 @@ public:
     }
 };
 
+// Built at load time: the audio thread never waits on a first initialisation.
+cDspVoice::cTwoLineBatch cDspVoice::s_twoLineBatch;
+
 cMcJobBatch* cDspVoice::getBatch()
 {
     static_assert(cMcJobBatch::kMaxJobs <= cDspVoiceBiquadLanes::kMaxFilters);
     // A class that replaces process renders its own way, alone; its type is asked once.
-    static cTwoLineBatch batch;
     if (!m_typeKnown)
     {
         m_plain = typeid(*this) == typeid(cDspVoice);
         m_typeKnown = true;
     }
-    return m_plain && m_busLine[2] == -1 ? &batch : nullptr;
+    return m_plain && m_busLine[2] == -1 ? &s_twoLineBatch : nullptr;
 }
 
 bool cDspVoice::takeLines(int thread, float* (&lines)[3])

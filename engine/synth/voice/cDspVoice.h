@@ -51,6 +51,7 @@ protected:
     static constexpr int kPrefetchBytes = 1024;
 
     class cTwoLineBatch;
+    static cTwoLineBatch s_twoLineBatch;
 
     // Takes up a pending release and the lines of this block: left, right and third (null
     // for none). False when the mixer refused one (already logged there): the voice finishes.

@@ -221,11 +221,12 @@ struct cFilterLanes
 alignas(16) const float kSilentBlock[kDspBlockSize] = {};
 
 #if Q8M_VOICE_FILTER_AVX
-// Eight filters' run in the lanes of 256-bit registers, where the CPU has them: the same
-// operations lane by lane (no fused multiply-add), so the same samples as two groups of four.
-// Asked once at load time, so that the audio thread never waits on a first initialisation.
+// Whether the CPU has 256-bit registers, asked once at load time so that the audio thread
+// never waits on a first initialisation.
 const bool kHasAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
 
+// Eight filters' run in the lanes of 256-bit registers: the same operations lane by lane
+// (no fused multiply-add), so the same samples as two groups of four.
 #define Q8M_LOAD_EIGHT(v) _mm256_loadu_ps(reinterpret_cast<const float*>(v))
 #define Q8M_STORE_EIGHT(v, x) _mm256_storeu_ps(reinterpret_cast<float*>(v), x)
 
@@ -386,7 +387,7 @@ void deinterleave(__m128 (*io)[Groups], float* const* out, bool wide)
     }
 }
 
-// Frames from .. to through the lanes, on the widest registers the CPU has.
+// Frames from .. to through the lanes, in 256-bit registers when wide.
 template <bool Glide, std::size_t Groups>
 void runLanes(cFilterLanes<Groups>& f, __m128 (*io)[Groups], int from, int to, bool wide)
 {
