@@ -3,7 +3,7 @@
 
 #include "plugin/ParameterLayout.h"
 #include "plugin/ParameterSync.h"
-#include "plugin/ParameterTable.h"
+#include "ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ int indexOf(const std::vector<std::string>& events, const std::string& event)
 TEST_F(ParameterTableTest, ANewRowAppearsInTheLayoutAfterItsFamilies)
 {
     const juce::Array<juce::AudioProcessorParameter*>& all = processor.getParameters();
-    ASSERT_EQ(all.size(), ParameterLayout::kParameterCount + 1);
+    ASSERT_EQ(all.size(), ParameterLayout::getParameterCount() + 1);
     auto* parameter = dynamic_cast<juce::AudioParameterInt*>(all[ParameterLayout::kFixedParameterCount]);
     ASSERT_NE(parameter, nullptr);
     EXPECT_EQ(parameter->getParameterID(), "testBrightness");
@@ -106,8 +106,9 @@ TEST_F(ParameterTableTest, ANewRowIsDisplayedByItsTextColumn)
 
 TEST_F(ParameterTableTest, ANewRowIsSynchronisedInItsStepAndOnlyWhenItChanges)
 {
+    const ParameterHandles handles(processor.parameters, withTestRow.families);
     ParameterSync sync;
-    sync.prepare(processor.parameters, withTestRow.families);
+    sync.prepare(handles);
     RecordingTarget target;
 
     sync.sync(target, true);
@@ -139,7 +140,7 @@ TEST(ParameterTable, EveryFixedRowHasAUniqueIdAndADefaultInItsRange)
     int count = 0;
     ParameterLayout::forEachParameter(getParameterFamilies(), [&](const ParameterInstance& instance) {
         ++count;
-        EXPECT_TRUE(ids.insert(instance.id.toStdString()).second) << instance.id;
+        EXPECT_TRUE(ids.insert(instance.id).second) << instance.id;
         if (instance.row == nullptr)
             return;
         EXPECT_LE(instance.row->minimum, instance.row->defaultValue) << instance.id;
@@ -147,5 +148,5 @@ TEST(ParameterTable, EveryFixedRowHasAUniqueIdAndADefaultInItsRange)
         // A row that sends belongs to a step, and one in a step sends.
         EXPECT_EQ(instance.row->step == SyncStep::none, instance.row->route == ParameterRoute::none) << instance.id;
     });
-    EXPECT_EQ(count, ParameterLayout::kParameterCount);
+    EXPECT_EQ(count, ParameterLayout::getParameterCount());
 }
