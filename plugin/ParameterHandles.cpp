@@ -178,3 +178,26 @@ bool ParameterHandles::isFedBackController(int controller) const
 {
     return isController(controller) && fedBack[static_cast<std::size_t>(controller)];
 }
+
+void ParameterHandles::applyControllerFeedback(int controller, int value,
+                                               const std::function<void(int slot, int value)>& effectManual) const
+{
+    using Action = ControllerFeedbackBinding::Action;
+    for (const ControllerFeedbackBinding& binding : feedback)
+    {
+        if (binding.controller != controller || !binding.target)
+            continue;
+        switch (binding.action)
+        {
+        case Action::setAsSent:
+            *binding.target = feedbackValue(*binding.target.row(), value);
+            break;
+        case Action::resetToZero:
+            *binding.target = 0;
+            break;
+        case Action::effectManual:
+            effectManual(binding.target.instance->slot, value);
+            break;
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 // One parameter of the tree with the row instance it was made from (its row, id, slot, key,
@@ -140,6 +141,10 @@ public:
     // what it does with it, in host order of the parameters.
     bool isFedBackController(int controller) const;
     const std::vector<ControllerFeedbackBinding>& getControllerFeedback() const { return feedback; }
+    // Message thread: sets the parameters a played controller mirrors into; a slot's effect
+    // manual goes to effectManual (slot, value).
+    void applyControllerFeedback(int controller, int value,
+                                 const std::function<void(int slot, int value)>& effectManual) const;
 
     // The parameters whose change does something besides being sent.
     const std::vector<ListenedParameter>& getListened() const { return listened; }

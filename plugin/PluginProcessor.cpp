@@ -631,24 +631,8 @@ void AudioPluginAudioProcessor::handleAudioThreadMessages()
 
 void AudioPluginAudioProcessor::applyControllerFeedback(int controller, int value)
 {
-    using Action = ControllerFeedbackBinding::Action;
-    for (const ControllerFeedbackBinding& binding : parameterHandles.getControllerFeedback())
-    {
-        if (binding.controller != controller || !binding.target)
-            continue;
-        switch (binding.action)
-        {
-        case Action::setAsSent:
-            *binding.target = feedbackValue(*binding.target.row(), value);
-            break;
-        case Action::resetToZero:
-            *binding.target = 0;
-            break;
-        case Action::effectManual:
-            applyEfxManual(binding.target.instance->slot, value);
-            break;
-        }
-    }
+    parameterHandles.applyControllerFeedback(controller, value,
+                                             [this](int slot, int manual) { applyEfxManual(slot, manual); });
 }
 
 void AudioPluginAudioProcessor::queueKeyboardEvent(const juce::MidiMessage& message)

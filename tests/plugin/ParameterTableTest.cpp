@@ -22,21 +22,6 @@ constexpr ParameterRow kTestRows[] = {
         .sends(SyncStep::modulation, ParameterRoute::controller, 74, ParameterConversion::centred),
 };
 
-class FamiliesWithTestRow
-{
-public:
-    FamiliesWithTestRow()
-    {
-        const ParameterFamilies& product = getParameterFamilies();
-        fixed.assign(product.fixed, product.fixed + product.fixedCount);
-        fixed.push_back({ kTestRows, std::size(kTestRows) });
-        families = { fixed.data(), fixed.size(), product.temperament };
-    }
-
-    std::vector<ParameterFamily> fixed;
-    ParameterFamilies families {};
-};
-
 // Writes down what the synchronisation sends.
 class RecordingTarget : public ParameterSyncTarget
 {
@@ -68,7 +53,7 @@ public:
 class ParameterTableTest : public q8m_test::MessageThreadTest
 {
 protected:
-    FamiliesWithTestRow withTestRow;
+    q8m_test::FamiliesWithExtra withTestRow { familyOf(kTestRows) };
     q8m_test::ParameterTreeProcessor processor { withTestRow.families };
 };
 
