@@ -64,7 +64,7 @@ void ParameterHandles::bindFeedback()
     for (const AnyParameterHandle& handle : all)
     {
         const ParameterRow* row = handle.row();
-        if (row == nullptr)
+        if (row == nullptr || (row->feedback == ParameterFeedback::none && !isController(row->resetController)))
             continue;
         const IntParameterHandle target = typed<juce::AudioParameterInt>(handle);
         if (row->feedback != ParameterFeedback::none && isController(row->feedbackController))

@@ -129,9 +129,9 @@ public:
 
     // The slot's current effect type, within the effect table.
     int currentEfxType(int slot) const;
-    // Entry index of the effect table's type for the slot; empty where the type has none.
+    // The slot's parameter for entry index of an effect type; empty where the type has no such entry.
     IntParameterHandle efx(int slot, int type, int index) const;
-    // Entry index of the slot's current type.
+    // The slot's parameter for entry index of its current type.
     IntParameterHandle efx(int slot, int index) const { return efx(slot, currentEfxType(slot), index); }
 
     // The parameters on one place of the editor, in host order.
