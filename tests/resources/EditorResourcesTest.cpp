@@ -29,8 +29,8 @@ constexpr ImageRow imageRows[] = {
 };
 // clang-format on
 
-constexpr const char* iconNames[] = {"close_svg", "ailogo_svg", "corvane_logo_svg", "info_svg", "settings_svg",
-                                     "undo_svg",  "redo_svg",   "save_svg",         "open_svg"};
+constexpr const char* iconNames[] = { "close_svg", "ailogo_svg", "corvane_logo_svg", "info_svg", "settings_svg",
+                                      "undo_svg",  "redo_svg",   "save_svg",         "open_svg" };
 
 constexpr const char* fontName = "InterTightSemiBold_ttf";
 
@@ -72,7 +72,7 @@ int countAmber(const juce::Image& image, juce::Rectangle<int> area)
 
 juce::Rectangle<int> knobFrame(int frame)
 {
-    return {0, frame * 64, 64, 64};
+    return { 0, frame * 64, 64, 64 };
 }
 
 // How many pixels are at least half covered and where they lie; the colour of the fully covered
@@ -96,7 +96,7 @@ Ink inkOf(const juce::Image& image)
             if (colour.getAlpha() < 128)
                 continue;
             ++ink.count;
-            ink.centroid += {static_cast<double>(x), static_cast<double>(y)};
+            ink.centroid += { static_cast<double>(x), static_cast<double>(y) };
             if (colour.getAlpha() < 255)
                 continue;
             ink.allWhite = ink.allWhite && isWhite(colour);
@@ -116,7 +116,7 @@ double meanBrightness(const juce::Image& image, juce::Rectangle<int> area)
 
 std::array<double, 3> meanColour(const juce::Image& image, juce::Rectangle<int> area)
 {
-    std::array<double, 3> sum{};
+    std::array<double, 3> sum {};
     forEachPixel(image, area, [&sum](juce::Colour colour) {
         sum[0] += colour.getRed();
         sum[1] += colour.getGreen();
@@ -203,7 +203,7 @@ TEST(KnobStrip, EveryFrameDiffersFromTheNextOnATransparentGround)
             for (int x = 0; x < 64 && !differs; ++x)
                 differs = pixels.getPixelColour(x, frame * 64 + y) != pixels.getPixelColour(x, (frame + 1) * 64 + y);
         EXPECT_TRUE(differs);
-        for (auto corner : {juce::Point<int>(0, 0), {63, 0}, {0, 63}, {63, 63}})
+        for (auto corner : { juce::Point<int>(0, 0), { 63, 0 }, { 0, 63 }, { 63, 63 } })
             EXPECT_EQ(pixels.getPixelColour(corner.x, frame * 64 + corner.y).getAlpha(), 0);
     }
 }
@@ -219,7 +219,7 @@ TEST(KnobStrip, ThePointerTurnsClockwiseFromSevenToFiveOClock)
         int frame;
         double minX, maxX, minY, maxY;
     };
-    for (const auto& c : {Case{0, 0, 30, 34, 64}, Case{100, 28, 36, 0, 30}, Case{200, 34, 64, 34, 64}})
+    for (const auto& c : { Case { 0, 0, 30, 34, 64 }, Case { 100, 28, 36, 0, 30 }, Case { 200, 34, 64, 34, 64 } })
     {
         SCOPED_TRACE(c.frame);
         const auto frame = strip.getClippedImage(knobFrame(c.frame).withSizeKeepingCentre(36, 36));
@@ -230,7 +230,7 @@ TEST(KnobStrip, ThePointerTurnsClockwiseFromSevenToFiveOClock)
             for (int x = 0; x < frame.getWidth(); ++x)
                 if (isWhite(pixels.getPixelColour(x, y)) && pixels.getPixelColour(x, y).getAlpha() > 200)
                 {
-                    sum += {x + 14.0, y + 14.0};
+                    sum += { x + 14.0, y + 14.0 };
                     ++count;
                 }
         ASSERT_GT(count, 10);
@@ -252,8 +252,8 @@ TEST(InstrumentPictures, SevenDifferentInstrumentsLitInAmberOnADarkGround)
         ASSERT_TRUE(picture.isValid());
         // Dark at the edges; amber light, and warm colours overall, in the band where the
         // instrument stands.
-        EXPECT_LT(meanBrightness(picture, {0, 0, 800, 40}), 0.08);
-        EXPECT_LT(meanBrightness(picture, {0, 1160, 800, 40}), 0.08);
+        EXPECT_LT(meanBrightness(picture, { 0, 0, 800, 40 }), 0.08);
+        EXPECT_LT(meanBrightness(picture, { 0, 1160, 800, 40 }), 0.08);
         const juce::Rectangle<int> band(0, 250, 800, 600);
         EXPECT_GT(countAmber(picture, band), 1000);
         const auto mean = meanColour(picture, band);
@@ -278,9 +278,9 @@ TEST(Glyphs, WhiteGlyphsOnTransparentGroundPointTheWayTheirNamesSay)
     };
     // Ink centroids as fractions of the image side.
     constexpr Case cases[] = {
-        {"back_png", 0.30, 0.495, 0.40, 0.60},    {"forward_png", 0.505, 0.70, 0.40, 0.60},
-        {"tick_png", 0.35, 0.60, 0.40, 0.65},     {"close_png", 0.45, 0.55, 0.45, 0.55},
-        {"minimize_png", 0.40, 0.60, 0.55, 0.80}, {"maximize_png", 0.40, 0.60, 0.20, 0.45},
+        { "back_png", 0.30, 0.495, 0.40, 0.60 },    { "forward_png", 0.505, 0.70, 0.40, 0.60 },
+        { "tick_png", 0.35, 0.60, 0.40, 0.65 },     { "close_png", 0.45, 0.55, 0.45, 0.55 },
+        { "minimize_png", 0.40, 0.60, 0.55, 0.80 }, { "maximize_png", 0.40, 0.60, 0.20, 0.45 },
     };
     for (const auto& c : cases)
     {
@@ -320,15 +320,15 @@ TEST(ColourBars, EachBarIsShadedInTheColourOfItsName)
         std::function<bool(juce::Colour)> hue;
     };
     const Case cases[] = {
-        {"whiteBar_png", [](juce::Colour c) { return c.getBrightness() > 0.75f && c.getSaturation() < 0.15f; }},
-        {"redBar_png", [](juce::Colour c) { return c.getRed() > 2 * c.getGreen() && c.getRed() > 2 * c.getBlue(); }},
-        {"brownBar_png",
-         [](juce::Colour c) {
-             return c.getRed() > c.getGreen() && c.getGreen() > c.getBlue() && c.getBrightness() < 0.7f;
-         }},
-        {"yellowBar_png", [](juce::Colour c) { return c.getRed() > 180 && c.getGreen() > 130 && c.getBlue() < 100; }},
-        {"blueBar_png", [](juce::Colour c) { return c.getBlue() > c.getRed() + 60 && c.getBlue() > c.getGreen(); }},
-        {"grayBar_png", [](juce::Colour c) { return c.getSaturation() < 0.12f && c.getBrightness() < 0.75f; }},
+        { "whiteBar_png", [](juce::Colour c) { return c.getBrightness() > 0.75f && c.getSaturation() < 0.15f; } },
+        { "redBar_png", [](juce::Colour c) { return c.getRed() > 2 * c.getGreen() && c.getRed() > 2 * c.getBlue(); } },
+        { "brownBar_png",
+          [](juce::Colour c) {
+              return c.getRed() > c.getGreen() && c.getGreen() > c.getBlue() && c.getBrightness() < 0.7f;
+          } },
+        { "yellowBar_png", [](juce::Colour c) { return c.getRed() > 180 && c.getGreen() > 130 && c.getBlue() < 100; } },
+        { "blueBar_png", [](juce::Colour c) { return c.getBlue() > c.getRed() + 60 && c.getBlue() > c.getGreen(); } },
+        { "grayBar_png", [](juce::Colour c) { return c.getSaturation() < 0.12f && c.getBrightness() < 0.75f; } },
     };
     for (const auto& c : cases)
     {
@@ -383,9 +383,9 @@ TEST_F(Icons, EveryIconParsesIntoAWhiteDrawableThatCanBeDimmed)
         if (juce::String(name) == "corvane_logo_svg")
         {
             // At the top bar's size, and twice that.
-            drawable->drawWithin(sheetGraphics, {20.0f, cell * 2.0f + 30.0f, 143.0f, 36.0f},
+            drawable->drawWithin(sheetGraphics, { 20.0f, cell * 2.0f + 30.0f, 143.0f, 36.0f },
                                  juce::RectanglePlacement::centred, 1.0f);
-            drawable->drawWithin(sheetGraphics, {200.0f, cell * 2.0f + 12.0f, 286.0f, 72.0f},
+            drawable->drawWithin(sheetGraphics, { 200.0f, cell * 2.0f + 12.0f, 286.0f, 72.0f },
                                  juce::RectanglePlacement::centred, 1.0f);
         }
         // The top bar dims the pressed icon by replacing its white.

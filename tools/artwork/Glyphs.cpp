@@ -22,7 +22,7 @@ void strokeGlyph(juce::Graphics& g, juce::Rectangle<float> area, juce::Path path
     juce::Path outline;
     type.createStrokedPath(outline, path);
     juce::DropShadow(juce::Colours::black.withAlpha(0.55f), juce::roundToInt(4.0f * scale),
-                     {0, juce::roundToInt(2.0f * scale)})
+                     { 0, juce::roundToInt(2.0f * scale) })
         .drawForPath(g, outline);
     g.setColour(colour);
     g.fillPath(outline);
@@ -51,12 +51,12 @@ juce::Path polyline(std::initializer_list<juce::Point<float>> points, bool close
 
 void drawBackChevron(juce::Graphics& g, juce::Rectangle<float> area)
 {
-    strokeGlyph(g, area, polyline({{57.0f, 24.0f}, {33.0f, 48.0f}, {57.0f, 72.0f}}), 8.0f, glyphWhite());
+    strokeGlyph(g, area, polyline({ { 57.0f, 24.0f }, { 33.0f, 48.0f }, { 57.0f, 72.0f } }), 8.0f, glyphWhite());
 }
 
 void drawForwardChevron(juce::Graphics& g, juce::Rectangle<float> area)
 {
-    strokeGlyph(g, area, polyline({{39.0f, 24.0f}, {63.0f, 48.0f}, {39.0f, 72.0f}}), 8.0f, glyphWhite());
+    strokeGlyph(g, area, polyline({ { 39.0f, 24.0f }, { 63.0f, 48.0f }, { 39.0f, 72.0f } }), 8.0f, glyphWhite());
 }
 
 void drawDropdownArrow(juce::Graphics& g, juce::Rectangle<float> area)
@@ -71,24 +71,24 @@ void drawDropdownArrow(juce::Graphics& g, juce::Rectangle<float> area)
 
 void drawTick(juce::Graphics& g, juce::Rectangle<float> area)
 {
-    strokeGlyph(g, area, polyline({{24.0f, 50.0f}, {41.0f, 67.0f}, {73.0f, 31.0f}}), 9.0f, glyphWhite());
+    strokeGlyph(g, area, polyline({ { 24.0f, 50.0f }, { 41.0f, 67.0f }, { 73.0f, 31.0f } }), 9.0f, glyphWhite());
 }
 
 void drawCloseCross(juce::Graphics& g, juce::Rectangle<float> area)
 {
-    auto cross = polyline({{30.0f, 30.0f}, {66.0f, 66.0f}});
-    cross.addPath(polyline({{66.0f, 30.0f}, {30.0f, 66.0f}}));
+    auto cross = polyline({ { 30.0f, 30.0f }, { 66.0f, 66.0f } });
+    cross.addPath(polyline({ { 66.0f, 30.0f }, { 30.0f, 66.0f } }));
     strokeGlyph(g, area, cross, 7.0f, glyphWhite());
 }
 
 void drawMinimiseBar(juce::Graphics& g, juce::Rectangle<float> area)
 {
-    strokeGlyph(g, area, polyline({{30.0f, 64.0f}, {66.0f, 64.0f}}), 7.0f, glyphWhite());
+    strokeGlyph(g, area, polyline({ { 30.0f, 64.0f }, { 66.0f, 64.0f } }), 7.0f, glyphWhite());
 }
 
 void drawMaximiseBar(juce::Graphics& g, juce::Rectangle<float> area)
 {
-    strokeGlyph(g, area, polyline({{30.0f, 32.0f}, {66.0f, 32.0f}}), 7.0f, glyphWhite());
+    strokeGlyph(g, area, polyline({ { 30.0f, 32.0f }, { 66.0f, 32.0f } }), 7.0f, glyphWhite());
 }
 
 void drawColourBar(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
@@ -101,8 +101,8 @@ void drawColourBar(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour 
     g.setGradientFill(body);
     g.fillRoundedRectangle(bar, corner);
 
-    juce::ColourGradient ends(juce::Colours::black.withAlpha(0.35f), bar.getX(), 0.0f, juce::Colours::black.withAlpha(0.35f),
-                              bar.getRight(), 0.0f, false);
+    juce::ColourGradient ends(juce::Colours::black.withAlpha(0.35f), bar.getX(), 0.0f,
+                              juce::Colours::black.withAlpha(0.35f), bar.getRight(), 0.0f, false);
     ends.addColour(0.12, juce::Colours::transparentBlack);
     ends.addColour(0.88, juce::Colours::transparentBlack);
     g.setGradientFill(ends);

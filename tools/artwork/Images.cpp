@@ -14,12 +14,17 @@ struct GlyphRow
     GlyphDrawer draw;
 };
 
+// clang-format off
 constexpr GlyphRow glyphRows[] = {
-    {"back.png", 96, drawBackChevron},       {"forward.png", 96, drawForwardChevron},
-    {"dropdown.png", 96, drawDropdownArrow}, {"tick.png", 512, drawTick},
-    {"minimize.png", 96, drawMinimiseBar},   {"maximize.png", 96, drawMaximiseBar},
-    {"close.png", 96, drawCloseCross},
+    { "back.png",     96,  drawBackChevron },
+    { "forward.png",  96,  drawForwardChevron },
+    { "dropdown.png", 96,  drawDropdownArrow },
+    { "tick.png",     512, drawTick },
+    { "minimize.png", 96,  drawMinimiseBar },
+    { "maximize.png", 96,  drawMaximiseBar },
+    { "close.png",    96,  drawCloseCross },
 };
+// clang-format on
 
 struct BarRow
 {
@@ -28,10 +33,16 @@ struct BarRow
 };
 
 // In the order of the preset colour index.
+// clang-format off
 constexpr BarRow barRows[] = {
-    {"whiteBar.png", 0xFFE9E6E1}, {"redBar.png", 0xFFC8372D},    {"brownBar.png", 0xFF8C5A32},
-    {"yellowBar.png", 0xFFE3B23C}, {"blueBar.png", 0xFF3D7CC9}, {"grayBar.png", 0xFF8A8D91},
+    { "whiteBar.png",  0xFFE9E6E1 },
+    { "redBar.png",    0xFFC8372D },
+    { "brownBar.png",  0xFF8C5A32 },
+    { "yellowBar.png", 0xFFE3B23C },
+    { "blueBar.png",   0xFF3D7CC9 },
+    { "grayBar.png",   0xFF8A8D91 },
 };
+// clang-format on
 
 constexpr int barWidth = 645;
 constexpr int barHeight = 28;
@@ -61,17 +72,17 @@ void drawScaled(juce::Graphics& g, const juce::Image& image, juce::Rectangle<flo
 juce::Array<GeneratedImage> makeAllImages()
 {
     juce::Array<GeneratedImage> images;
-    images.add({"knob.png", makeKnobStrip()});
+    images.add({ "knob.png", makeKnobStrip() });
     for (int index = 0; index < pianoCount; ++index)
-        images.add({"piano_image_" + juce::String(index) + ".png", makePianoPicture(index)});
+        images.add({ "piano_image_" + juce::String(index) + ".png", makePianoPicture(index) });
     for (const auto& row : glyphRows)
-        images.add({row.fileName, drawn(row.side, row.side, row.draw)});
+        images.add({ row.fileName, drawn(row.side, row.side, row.draw) });
     for (const auto& row : barRows)
     {
         const juce::Colour colour(row.colour);
-        images.add({row.fileName, drawn(barWidth, barHeight, [colour](juce::Graphics& g, juce::Rectangle<float> area) {
-                        drawColourBar(g, area, colour);
-                    })});
+        images.add({ row.fileName, drawn(barWidth, barHeight, [colour](juce::Graphics& g, juce::Rectangle<float> area) {
+                         drawColourBar(g, area, colour);
+                     }) });
     }
     return images;
 }
@@ -89,7 +100,8 @@ juce::Image makePianoSheet(const juce::Array<GeneratedImage>& images)
     {
         const juce::Rectangle<float> cell(margin + index * (cellWidth + margin), margin, cellWidth, cellHeight);
         drawScaled(g, find(images, "piano_image_" + juce::String(index) + ".png"), cell);
-        drawScaled(g, find(images, barRows[index % 6].fileName), {cell.getX() + 32, cell.getY() + 62, cellWidth - 64, 7});
+        drawScaled(g, find(images, barRows[index % 6].fileName),
+                   { cell.getX() + 32, cell.getY() + 62, cellWidth - 64, 7 });
     }
     return sheet;
 }
@@ -104,8 +116,8 @@ juce::Image makeControlSheet(const juce::Array<GeneratedImage>& images)
     {
         const auto frame = step * 20;
         const juce::Rectangle<int> source(0, frame * knobFrameSize, knobFrameSize, knobFrameSize);
-        g.drawImage(knob.getClippedImage(source), {20.0f + step * 86.0f, 20.0f, 72.0f, 72.0f});
-        g.drawImage(knob.getClippedImage(source), {34.0f + step * 86.0f, 110.0f, 44.0f, 44.0f});
+        g.drawImage(knob.getClippedImage(source), { 20.0f + step * 86.0f, 20.0f, 72.0f, 72.0f });
+        g.drawImage(knob.getClippedImage(source), { 34.0f + step * 86.0f, 110.0f, 44.0f, 44.0f });
     }
     float x = 20.0f;
     for (const auto& row : glyphRows)
@@ -113,17 +125,17 @@ juce::Image makeControlSheet(const juce::Array<GeneratedImage>& images)
         const auto glyph = find(images, row.fileName);
         g.setColour(juce::Colour(palette::dark));
         g.fillRect(juce::Rectangle<float>(x, 190.0f, 96.0f, 96.0f));
-        drawScaled(g, glyph, {x, 190.0f, 96.0f, 96.0f});
+        drawScaled(g, glyph, { x, 190.0f, 96.0f, 96.0f });
         g.setColour(juce::Colour(0xFF333333));
         g.fillRect(juce::Rectangle<float>(x, 300.0f, 28.0f, 28.0f));
-        drawScaled(g, glyph, {x, 300.0f, 28.0f, 28.0f});
+        drawScaled(g, glyph, { x, 300.0f, 28.0f, 28.0f });
         x += 120.0f;
     }
     for (int index = 0; index < 6; ++index)
     {
         const auto bar = find(images, barRows[index].fileName);
-        drawScaled(g, bar, {20.0f, 350.0f + index * 20.0f, 322.0f, 14.0f});
-        drawScaled(g, bar, {380.0f, 353.0f + index * 20.0f, 203.0f, 7.0f});
+        drawScaled(g, bar, { 20.0f, 350.0f + index * 20.0f, 322.0f, 14.0f });
+        drawScaled(g, bar, { 380.0f, 353.0f + index * 20.0f, 203.0f, 7.0f });
     }
     return sheet;
 }

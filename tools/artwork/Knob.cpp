@@ -73,8 +73,8 @@ void drawPointer(juce::Graphics& g, juce::Point<float> centre, float side, float
     line.startNewSubPath(inner);
     line.lineTo(outer);
     g.setColour(juce::Colour(palette::white));
-    g.strokePath(line, juce::PathStrokeType(pointerStroke * side, juce::PathStrokeType::curved,
-                                            juce::PathStrokeType::rounded));
+    g.strokePath(
+        line, juce::PathStrokeType(pointerStroke * side, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 } // namespace
 

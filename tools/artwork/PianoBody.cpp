@@ -28,20 +28,20 @@ float frontInset(const Design& design)
 
 juce::Path lidOutline(const Design& design, const Geometry& at, bool closed)
 {
-    return roundedPolygon({{at.left, at.lidFrontY},
-                           {at.left + at.backInset, at.lidBackY},
-                           {at.right - at.backInset, at.lidBackY},
-                           {at.right, at.lidFrontY}},
+    return roundedPolygon({ { at.left, at.lidFrontY },
+                            { at.left + at.backInset, at.lidBackY },
+                            { at.right - at.backInset, at.lidBackY },
+                            { at.right, at.lidFrontY } },
                           design.corner, closed);
 }
 
 juce::Path frontOutline(const Design& design, const Geometry& at)
 {
     const auto inset = frontInset(design);
-    return roundedPolygon({{at.left, at.lidFrontY},
-                           {at.right, at.lidFrontY},
-                           {at.right - inset, at.bodyBottomY},
-                           {at.left + inset, at.bodyBottomY}},
+    return roundedPolygon({ { at.left, at.lidFrontY },
+                            { at.right, at.lidFrontY },
+                            { at.right - inset, at.bodyBottomY },
+                            { at.left + inset, at.bodyBottomY } },
                           design.corner * 0.35f, true);
 }
 
@@ -51,8 +51,8 @@ void drawLid(juce::Graphics& g, const Design& design, const Geometry& at)
     const auto top = juce::Colour(design.top);
     fillVertical(g, lid, top.interpolatedWith(amber(), 0.42f), top.darker(0.35f));
     // A soft reflection of the light across the lid's middle.
-    juce::ColourGradient sheen(juce::Colours::transparentWhite, at.left, 0.0f, juce::Colours::transparentWhite, at.right,
-                               0.0f, false);
+    juce::ColourGradient sheen(juce::Colours::transparentWhite, at.left, 0.0f, juce::Colours::transparentWhite,
+                               at.right, 0.0f, false);
     sheen.addColour(0.5, amber().brighter(0.6f).withAlpha(0.18f));
     g.setGradientFill(sheen);
     g.fillPath(lid);
@@ -75,8 +75,8 @@ void drawFront(juce::Graphics& g, const Design& design, const Geometry& at)
 void drawNameplate(juce::Graphics& g, const Design& design, const Geometry& at)
 {
     const auto height = juce::jmin(12.0f, (at.keyBackY - at.lidFrontY) * 0.4f);
-    const auto plate = juce::Rectangle<float>(86.0f, height)
-                           .withCentre({at.centreX(), (at.lidFrontY + at.keyBackY) * 0.5f});
+    const auto plate =
+        juce::Rectangle<float>(86.0f, height).withCentre({ at.centreX(), (at.lidFrontY + at.keyBackY) * 0.5f });
     juce::Path path;
     path.addRoundedRectangle(plate, height * 0.3f);
     fillChrome(g, path, trim(design));
@@ -87,7 +87,7 @@ void drawCavityAndCheeks(juce::Graphics& g, const Design& design, const Geometry
     const juce::Rectangle<float> bed(at.left, at.keyBackY, at.width(), at.keyFaceY - at.keyBackY);
     g.setColour(juce::Colour(0xFF050505));
     g.fillRect(bed.reduced(at.cheek, 0.0f));
-    for (auto x : {at.left, at.right - at.cheek})
+    for (auto x : { at.left, at.right - at.cheek })
     {
         const juce::Rectangle<float> cheek(x, bed.getY(), at.cheek, bed.getHeight());
         g.setGradientFill(juce::ColourGradient(juce::Colour(design.top).interpolatedWith(amber(), 0.3f), 0.0f,
@@ -103,14 +103,14 @@ void drawRail(juce::Graphics& g, const Design& design, const Geometry& at)
     g.fillRect(juce::Rectangle<float>(at.left + frontInset(design) * 0.2f, at.keyFaceY, at.width(), 1.5f)
                    .withWidth(at.width() - frontInset(design) * 0.4f));
     g.setColour(juce::Colours::black.withAlpha(0.6f));
-    g.fillRect(juce::Rectangle<float>(at.left, at.bodyBottomY - 2.0f, at.width(), 2.0f)
-                   .reduced(frontInset(design), 0.0f));
+    g.fillRect(
+        juce::Rectangle<float>(at.left, at.bodyBottomY - 2.0f, at.width(), 2.0f).reduced(frontInset(design), 0.0f));
 }
 
 void drawSideLight(juce::Graphics& g, const Design& design, const Geometry& at)
 {
     const auto inset = frontInset(design);
-    for (auto side : {-1.0f, 1.0f})
+    for (auto side : { -1.0f, 1.0f })
     {
         const auto x = side < 0.0f ? at.left : at.right;
         juce::Path edge;
@@ -145,6 +145,23 @@ void drawGrille(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fra
     g.setColour(juce::Colour(0xFF0A0A0A));
     for (float y = area.getY() + 4.0f; y < area.getBottom() - 3.0f; y += 5.0f)
         g.fillRoundedRectangle(area.reduced(area.getHeight() * 0.35f, 0.0f).withY(y).withHeight(2.5f), 1.2f);
+}
+
+// A small dark display with a line of amber segments.
+void drawDisplay(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour(juce::Colour(0xFF0C0C0C));
+    g.fillRoundedRectangle(area, 3.0f);
+    const auto glass = area.reduced(6.0f, 7.0f);
+    g.setColour(amber().withAlpha(0.18f));
+    g.fillRect(glass.expanded(2.0f));
+    constexpr int segments = 9;
+    const auto step = glass.getWidth() / segments;
+    for (int segment = 0; segment < segments; ++segment)
+    {
+        g.setColour(amber().brighter(0.5f).withAlpha(segment == 4 ? 0.35f : 0.95f));
+        g.fillRect(glass.withX(glass.getX() + segment * step).withWidth(step * 0.7f));
+    }
 }
 
 void drawWoodGrain(juce::Graphics& g, const juce::Path& area, juce::Colour wood)
@@ -212,9 +229,9 @@ void drawCabinetCloth(juce::Graphics& g, const Design& design, const Geometry& a
         g.setColour(juce::Colours::black.withAlpha(0.22f));
         g.fillRect(cloth.withY(y).withHeight(1.0f));
     }
-    for (auto x : {cloth.getX() + cloth.getWidth() * 0.27f, cloth.getX() + cloth.getWidth() * 0.73f})
+    for (auto x : { cloth.getX() + cloth.getWidth() * 0.27f, cloth.getX() + cloth.getWidth() * 0.73f })
     {
-        const auto cone = juce::Rectangle<float>(110.0f, 110.0f).withCentre({x, cloth.getCentreY()});
+        const auto cone = juce::Rectangle<float>(110.0f, 110.0f).withCentre({ x, cloth.getCentreY() });
         g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.45f), cone.getCentre(),
                                                juce::Colours::transparentBlack, cone.getCentre().translated(55, 0),
                                                true));
@@ -227,10 +244,10 @@ void drawCabinetCloth(juce::Graphics& g, const Design& design, const Geometry& a
 void drawMusicStand(juce::Graphics& g, const Design& design, const Geometry& at)
 {
     const auto width = at.width() * 0.46f;
-    juce::Path stand = roundedPolygon({{at.centreX() - width * 0.5f, at.lidBackY + 6.0f},
-                                       {at.centreX() - width * 0.47f, at.lidBackY - 96.0f},
-                                       {at.centreX() + width * 0.47f, at.lidBackY - 96.0f},
-                                       {at.centreX() + width * 0.5f, at.lidBackY + 6.0f}},
+    juce::Path stand = roundedPolygon({ { at.centreX() - width * 0.5f, at.lidBackY + 6.0f },
+                                        { at.centreX() - width * 0.47f, at.lidBackY - 96.0f },
+                                        { at.centreX() + width * 0.47f, at.lidBackY - 96.0f },
+                                        { at.centreX() + width * 0.5f, at.lidBackY + 6.0f } },
                                       4.0f, true);
     g.setColour(juce::Colours::black.withAlpha(0.55f));
     g.fillPath(stand);
@@ -241,7 +258,7 @@ void drawMusicStand(juce::Graphics& g, const Design& design, const Geometry& at)
 void drawSidePanels(juce::Graphics& g, const Design& design, const Geometry& at)
 {
     const auto top = uprightCase(design, at).getBounds().getY() - 8.0f;
-    for (auto x : {at.left - 16.0f, at.right - 14.0f})
+    for (auto x : { at.left - 16.0f, at.right - 14.0f })
     {
         juce::Path panel;
         panel.addRoundedRectangle(x, top, 30.0f, at.floorY - top, 4.0f);
@@ -264,38 +281,36 @@ void drawShapeDetails(juce::Graphics& g, const Design& design, const Geometry& a
     case Shape::suitcase:
         g.setColour(trim(design).withAlpha(0.9f));
         g.fillRect(juce::Rectangle<float>(at.left + 6.0f, at.lidFrontY - 3.0f, at.width() - 12.0f, 3.0f));
-        drawKnobRow(g, {at.left + 44.0f, railMid}, 2, 26.0f, 7.0f, trim(design));
+        drawKnobRow(g, { at.left + 44.0f, railMid }, 2, 26.0f, 7.0f, trim(design));
         break;
     case Shape::stage:
-        drawKnobRow(g, {at.left + 40.0f, railMid}, 2, 24.0f, 6.0f, trim(design));
+        drawKnobRow(g, { at.left + 40.0f, railMid }, 2, 24.0f, 6.0f, trim(design));
         break;
     case Shape::reed:
-        drawGrille(g, juce::Rectangle<float>(140.0f, 26.0f).withCentre({at.left + 120.0f, railMid}), shell(design));
-        drawGrille(g, juce::Rectangle<float>(140.0f, 26.0f).withCentre({at.right - 120.0f, railMid}), shell(design));
+        drawGrille(g, juce::Rectangle<float>(140.0f, 26.0f).withCentre({ at.left + 120.0f, railMid }), shell(design));
+        drawGrille(g, juce::Rectangle<float>(140.0f, 26.0f).withCentre({ at.right - 120.0f, railMid }), shell(design));
         g.setColour(amber().brighter(0.6f));
-        g.fillEllipse(juce::Rectangle<float>(7.0f, 7.0f).withCentre({at.centreX(), railMid}));
+        g.fillEllipse(juce::Rectangle<float>(7.0f, 7.0f).withCentre({ at.centreX(), railMid }));
         break;
     case Shape::compact:
         drawWoodGrain(g, lidOutline(design, at, true), shell(design));
-        drawKnobRow(g, {at.left + 60.0f, (at.lidBackY + at.lidFrontY) * 0.5f}, 3, 22.0f, 5.5f,
+        drawKnobRow(g, { at.left + 60.0f, (at.lidBackY + at.lidFrontY) * 0.5f }, 3, 22.0f, 5.5f,
                     juce::Colour(0xFF303030));
         break;
     case Shape::cabinet:
         drawSidePanels(g, design, at);
         break;
     case Shape::slab:
-        drawKnobRow(g, {at.left + 50.0f, (at.lidBackY + at.lidFrontY) * 0.5f}, 8, 30.0f, 6.5f,
+        drawKnobRow(g, { at.left + 50.0f, (at.lidBackY + at.lidFrontY) * 0.5f }, 8, 30.0f, 6.5f,
                     juce::Colour(0xFF2E2E2E));
         for (int led = 0; led < 6; ++led)
         {
             g.setColour(led % 3 == 0 ? amber().brighter(0.8f) : amber().withAlpha(0.35f));
-            g.fillEllipse(juce::Rectangle<float>(5.0f, 5.0f).withCentre({at.right - 200.0f + led * 26.0f,
-                                                                         (at.lidBackY + at.lidFrontY) * 0.5f}));
+            g.fillEllipse(juce::Rectangle<float>(5.0f, 5.0f)
+                              .withCentre({ at.right - 200.0f + led * 26.0f, (at.lidBackY + at.lidFrontY) * 0.5f }));
         }
-        g.setColour(juce::Colour(0xFF0C0C0C));
-        g.fillRoundedRectangle(juce::Rectangle<float>(96.0f, 24.0f).withCentre({at.centreX() + 40.0f,
-                                                                              (at.lidBackY + at.lidFrontY) * 0.5f}),
-                               3.0f);
+        drawDisplay(g, juce::Rectangle<float>(96.0f, 24.0f)
+                           .withCentre({ at.centreX() + 40.0f, (at.lidBackY + at.lidFrontY) * 0.5f }));
         break;
     case Shape::grand:
         drawMusicStand(g, design, at);

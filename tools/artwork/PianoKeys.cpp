@@ -8,7 +8,7 @@ namespace
 {
 bool isBlack(int note)
 {
-    constexpr bool black[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
+    constexpr bool black[12] = { false, true, false, true, false, false, true, false, true, false, true, false };
     return black[note % 12];
 }
 
@@ -22,8 +22,8 @@ int whiteKeyCount(const Design& design)
 
 void drawWhiteKey(juce::Graphics& g, juce::Rectangle<float> top, float faceHeight)
 {
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFFF0CE92), 0.0f, top.getY(), juce::Colour(0xFFB9B2A6),
-                                           0.0f, top.getBottom(), false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFFF0CE92), 0.0f, top.getY(), juce::Colour(0xFFB9B2A6), 0.0f,
+                                           top.getBottom(), false));
     g.fillRect(top);
     const auto face = top.withY(top.getBottom()).withHeight(faceHeight);
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF8E877C), 0.0f, face.getY(), juce::Colour(0xFF48443F), 0.0f,
@@ -58,7 +58,7 @@ void drawKeys(juce::Graphics& g, const Design& design, const Geometry& geometry)
     {
         if (isBlack(note))
             continue;
-        drawWhiteKey(g, {x + gap * 0.5f, bed.getY(), whiteWidth - gap, bed.getHeight()}, faceHeight);
+        drawWhiteKey(g, { x + gap * 0.5f, bed.getY(), whiteWidth - gap, bed.getHeight() }, faceHeight);
         x += whiteWidth;
     }
 
@@ -71,7 +71,7 @@ void drawKeys(juce::Graphics& g, const Design& design, const Geometry& geometry)
             continue;
         }
         const auto width = whiteWidth * 0.58f;
-        drawBlackKey(g, {x - width * 0.5f, bed.getY(), width, bed.getHeight() * 0.62f});
+        drawBlackKey(g, { x - width * 0.5f, bed.getY(), width, bed.getHeight() * 0.62f });
     }
 
     g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.7f), 0.0f, bed.getY(),

@@ -98,13 +98,29 @@ void fillVertical(juce::Graphics& g, const juce::Path& path, juce::Colour top, j
 
 void fillChrome(juce::Graphics& g, const juce::Path& path, juce::Colour base, float shine)
 {
+    // Across the narrow side of the part: tall parts catch the light on their right edge, long
+    // ones on their top edge.
     const auto box = path.getBounds();
-    juce::ColourGradient chrome(base.darker(1.4f), box.getX(), 0.0f, base.darker(1.2f), box.getRight(), 0.0f, false);
-    chrome.addColour(0.30, base);
-    chrome.addColour(0.45, base.interpolatedWith(juce::Colours::white, shine));
-    chrome.addColour(0.62, base.darker(0.8f));
-    chrome.addColour(0.88, amber().withMultipliedBrightness(0.9f));
-    g.setGradientFill(chrome);
+    const bool tall = box.getHeight() > box.getWidth();
+    const auto highlight = base.interpolatedWith(juce::Colours::white, shine);
+    if (tall)
+    {
+        juce::ColourGradient chrome(base.darker(1.4f), box.getX(), 0.0f, base.darker(1.2f), box.getRight(), 0.0f,
+                                    false);
+        chrome.addColour(0.30, base);
+        chrome.addColour(0.45, highlight);
+        chrome.addColour(0.62, base.darker(0.8f));
+        chrome.addColour(0.88, amber().withMultipliedBrightness(0.9f));
+        g.setGradientFill(chrome);
+    }
+    else
+    {
+        juce::ColourGradient chrome(amber().withMultipliedBrightness(0.9f), 0.0f, box.getY(), base.darker(1.4f), 0.0f,
+                                    box.getBottom(), false);
+        chrome.addColour(0.18, highlight);
+        chrome.addColour(0.50, base);
+        g.setGradientFill(chrome);
+    }
     g.fillPath(path);
 }
 

@@ -53,6 +53,8 @@ int main(int argc, char* argv[])
     for (int arg = 2; arg < argc; ++arg)
         expected.add(argv[arg]);
 
+    // Fonts and other process-wide caches are made on first use and deleted on shutdown.
+    const juce::ScopedJuceInitialiser_GUI juce;
     const auto images = artwork::makeAllImages();
     if (!sameNames(images, expected))
         return 1;
