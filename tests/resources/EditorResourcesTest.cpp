@@ -344,11 +344,15 @@ TEST(ColourBars, EachBarIsShadedInTheColourOfItsName)
     }
 }
 
-class Icons : public ::testing::Test
+// Drawables and typefaces use JUCE's process-wide caches, deleted when JUCE shuts down.
+class WithJuce : public ::testing::Test
 {
 protected:
     juce::ScopedJuceInitialiser_GUI m_juce;
 };
+
+using Icons = WithJuce;
+using Font = WithJuce;
 
 TEST_F(Icons, EveryIconParsesIntoAWhiteDrawableThatCanBeDimmed)
 {
@@ -401,7 +405,7 @@ TEST_F(Icons, EveryIconParsesIntoAWhiteDrawableThatCanBeDimmed)
     EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(sheet, stream));
 }
 
-TEST(Font, TheEmbeddedFontIsInterTightSemiBold)
+TEST_F(Font, TheEmbeddedFontIsInterTightSemiBold)
 {
     int size = 0;
     const auto* data = BinaryData::getNamedResource(fontName, size);
