@@ -42,7 +42,7 @@ cLog& log()
 AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, &undoManager, ParameterLayout::kStateType, ParameterLayout::createParameterLayout()),
-      aiAssistant(&presetDatabase)
+      aiAssistant(presetDatabase, serviceSettings, showErrorMessage)
 {
     aiAssistant.addChangeListener(this);
     log().enableLevel(cLog::kPlain, true);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "AIAssistantModel.h"
 #include "GlobalMessages.h"
+#include "InstallationServiceSettings.h"
 #include "ParameterHandles.h"
 #include "ParameterLayout.h"
 #include "ParameterSync.h"
@@ -10,7 +12,6 @@
 #include "cEfxTable.h"
 #include "cSettings.h"
 #include "cVelocityCompander.h"
-#include "services/AIAssistantModel.h"
 #include "cSoundInfo.h"
 #include "cAudioMessageFifo.h"
 
@@ -293,6 +294,7 @@ public:
 
 private:
     std::array<bool, kKeyCount> noteOnStates {};
+    InstallationServiceSettings serviceSettings;
 
 public:
     AIAssistantModel aiAssistant;

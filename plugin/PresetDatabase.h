@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ErrorMessage.h"
+#include "PresetCatalogue.h"
 #include "PresetData.h"
 
 #include <juce_core/juce_core.h>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The presets the user can choose: the factory presets listed in the data folder's
 // "presets.qvdb", then the user's own listed in the user folder's copy. Each preset's parameter
@@ -16,8 +18,9 @@
 // current record change only once everything is on disk. Every save, overwrite and delete reads
 // the user database again under a file lock and applies its one change to what is there, so
 // instances sharing the folder keep each other's presets, and entries the list leaves out stay
-// in the file as they were. Message thread only.
-class PresetDatabase
+// in the file as they were. It is the preset catalogue the AI assistant describes to its
+// service. Message thread only.
+class PresetDatabase : public PresetCatalogue
 {
 public:
     static constexpr const char* kDatabaseFileName = "presets.qvdb";
@@ -25,7 +28,7 @@ public:
 
     // Reads both database files; the first preset, when there is one, becomes the current record.
     PresetDatabase();
-    virtual ~PresetDatabase() = default;
+    ~PresetDatabase() override = default;
 
     // Appends the entries of both files, factory first; missing or unreadable files give nothing,
     // and entries whose file name is no plain name are left out.
@@ -67,6 +70,9 @@ public:
     // name (not empty, not "." or "..", no separator, no drive, not the database's own name),
     // which can never leave the folder.
     static std::optional<juce::File> getPresetFile(const juce::File& folder, const juce::String& filename);
+
+    // PresetCatalogue: every listed preset, in list order.
+    std::vector<CatalogueEntry> getCatalogueEntries() const override;
 
     juce::File userDatabaseFile;
     juce::File factoryDatabaseFile;
