@@ -57,6 +57,7 @@ public:
     // Request threads that have not ended yet, abandoned ones included; any thread.
     static int getActiveRequestCount();
 
+    // One request's data and outcome, shared with its thread; defined with the implementation.
     class Exchange;
 
 private:

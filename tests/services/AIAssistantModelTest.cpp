@@ -342,7 +342,8 @@ TEST_F(AIAssistantModelTest, AModelDestroyedMidRequestLeavesCleanlyAndHearsNothi
     model.reset();
     EXPECT_TRUE(server.isHolding() || server.clientLeftHeldReply()) << "destruction did not wait for the answer";
     ASSERT_TRUE(waitForRequestThreads());
-    EXPECT_TRUE(server.clientLeftHeldReply());
+    // The server notices the cut connection at its next look.
+    EXPECT_TRUE(runMessagesUntil([&] { return server.clientLeftHeldReply(); }, kServiceWait));
     runMessagesFor(std::chrono::milliseconds(100));
     EXPECT_TRUE(errors.empty());
 }

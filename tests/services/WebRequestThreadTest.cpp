@@ -167,7 +167,9 @@ TEST_F(WebRequestThreadTest, DestroyingItMidRequestDoesNotWaitCutsTheConnectionA
     EXPECT_TRUE(server.isHolding() || server.clientLeftHeldReply()) << "destruction did not wait for an answer";
 
     ASSERT_TRUE(waitForRequestThreads()) << "the abandoned request ends by itself";
-    EXPECT_TRUE(server.clientLeftHeldReply()) << "its connection was cut";
+    // The server notices the cut connection at its next look.
+    EXPECT_TRUE(runMessagesUntil([&] { return server.clientLeftHeldReply(); }, kServiceWait))
+        << "its connection was cut";
     runMessagesFor(std::chrono::milliseconds(100));
     EXPECT_TRUE(lateOwner.results.empty());
 }
