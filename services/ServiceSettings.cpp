@@ -47,11 +47,6 @@ bool isHeaderSafe(const juce::String& text)
     return true;
 }
 
-bool isLoopbackUrl(const juce::String& url)
-{
-    return isLoopbackHost(hostOf(url));
-}
-
 bool isTrustedServiceUrl(const juce::String& url)
 {
     if (!isHeaderSafe(url) || url.containsChar(' '))

@@ -29,9 +29,6 @@ public:
 // credentials in it, or with characters outside printable ASCII, is never accepted.
 bool isTrustedServiceUrl(const juce::String& url);
 
-// True for an http or https address whose host is the loopback address.
-bool isLoopbackUrl(const juce::String& url);
-
 // A text that can stand in one request header line: printable ASCII only, so no line break can
 // add a header of its own.
 bool isHeaderSafe(const juce::String& text);
