@@ -1,6 +1,6 @@
 #include "cXEffectPrm.h"
 
-#include "cEfxType.h"
+#include "cEfxCatalogue.h"
 #include "cLog.h"
 
 namespace
@@ -54,9 +54,9 @@ void cXEffectPrmList::resetGroup(const cXEffectPrm& prm)
 
 void cXEffectPrmList::setTypeDefaults(int base, int type)
 {
-    const int count = cEfxType::getPrmCount(type);
+    const int count = cEfxCatalogue::getPrmCount(type);
     for (int i = 0; i < count; ++i)
-        if (const cEfxPrm* descriptor = cEfxType::getPrm(type, i))
+        if (const cEfxPrm* descriptor = cEfxCatalogue::getPrm(type, i))
             set(cXEffectPrm(base + descriptor->getIndex(), descriptor->getDefault()));
 }
 
