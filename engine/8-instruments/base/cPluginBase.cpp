@@ -73,10 +73,10 @@ cDspEffect* getSharedDspEffect(cPluginContainer* container, int id)
     cAudioProcessorThread* processor = container->getAudioProcessor();
     if (slot == nullptr || processor == nullptr)
         return nullptr;
-    if (slot->m_object != nullptr)
+    if (cDspEffect* shared = slot->get<cDspEffect>())
     {
         ++slot->m_userCount;
-        return static_cast<cDspEffect*>(slot->m_object);
+        return shared;
     }
     cDspEffect* host = createDspEffect(id);
     host->setShared(true);
@@ -86,7 +86,7 @@ cDspEffect* getSharedDspEffect(cPluginContainer* container, int id)
         delete host;
         return nullptr;
     }
-    slot->m_object = host;
+    slot->set<cDspEffect>(host);
     slot->m_userCount = 1;
     return host;
 }

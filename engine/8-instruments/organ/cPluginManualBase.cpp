@@ -66,11 +66,11 @@ void cPluginManualBase::attachCommon(int manualIndex, const char* path)
     if (++record->m_userCount == 1)
     {
         cPluginCommonBase* common = createCommon();
-        record->m_object = common;
+        record->set<cPluginCommonBase>(common);
         if (common != nullptr)
             common->onRegisterCommon(this);
     }
-    m_common = static_cast<cPluginCommonBase*>(record->m_object);
+    m_common = record->get<cPluginCommonBase>();
     if (m_common != nullptr)
         m_common->onRegisterManual(this);
     m_attached = true;
@@ -103,13 +103,13 @@ void cPluginManualBase::detachCommon()
     {
         record->m_userCount = 0;
         // The organ object may never have been made: nothing to unregister or delete then.
-        auto* common = static_cast<cPluginCommonBase*>(record->m_object);
+        cPluginCommonBase* common = record->get<cPluginCommonBase>();
         if (common != nullptr)
         {
             common->onUnregisterCommon(this);
             delete common;
         }
-        record->m_object = nullptr;
+        record->clear();
     }
     // A manual that leaves keeps no pointer to an organ object it no longer counts in.
     m_common = nullptr;
