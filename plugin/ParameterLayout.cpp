@@ -1,5 +1,6 @@
 #include "ParameterLayout.h"
 
+#include "ParameterChoices.h"
 #include "ParameterDisplayText.h"
 #include "cEfxTable.h"
 
@@ -10,12 +11,6 @@ namespace
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 
 constexpr int kVersionHint = 1;
-
-constexpr const char* kNoteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-constexpr const char* kExpressionAssignNames[] = { "Expression", "FX Manual" };
-
-// The octave number of MIDI key 0.
-constexpr int kLowestOctave = -2;
 
 juce::ParameterID makeId(const juce::String& id)
 {
@@ -61,12 +56,14 @@ juce::String signedIntText(int value, const char* suffix)
 
 juce::String expressionAssignText(int value)
 {
-    return value == 0 || value == 1 ? juce::String(kExpressionAssignNames[value]) : juce::String("-");
+    const char* name = getChoiceName(ParameterChoices::expressionAssign, value);
+    return name != nullptr ? juce::String(name) : juce::String("-");
 }
 
 int parseExpressionAssign(const juce::String& text)
 {
-    return prmFindName(text.toStdString(), kExpressionAssignNames, 2);
+    return prmFindName(text.toStdString(), ParameterChoiceNames::kExpressionAssign,
+                       static_cast<int>(std::size(ParameterChoiceNames::kExpressionAssign)));
 }
 
 juce::AudioParameterIntAttributes intAttributes(const ParameterRow& row)
@@ -118,92 +115,36 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterInstanc
     {
         constexpr float kInterval = 0.1f;
         return std::make_unique<juce::AudioParameterFloat>(
-            makeId(instance.id), instance.name, juce::NormalisableRange<float>(row.minimum, row.maximum, kInterval),
-            row.defaultValue, floatAttributes(row));
+            makeId(instance.id), juce::String(instance.name),
+            juce::NormalisableRange<float>(row.minimum, row.maximum, kInterval), row.defaultValue,
+            floatAttributes(row));
     }
     case ParameterKind::toggle:
-        return std::make_unique<juce::AudioParameterBool>(makeId(instance.id), instance.name, row.defaultValue > 0.0f);
+        return std::make_unique<juce::AudioParameterBool>(makeId(instance.id), juce::String(instance.name),
+                                                          row.defaultValue > 0.0f);
     case ParameterKind::integer:
         break;
     }
-    return std::make_unique<juce::AudioParameterInt>(makeId(instance.id), instance.name, static_cast<int>(row.minimum),
-                                                     static_cast<int>(row.maximum), static_cast<int>(row.defaultValue),
-                                                     intAttributes(row));
+    return std::make_unique<juce::AudioParameterInt>(makeId(instance.id), juce::String(instance.name),
+                                                     static_cast<int>(row.minimum), static_cast<int>(row.maximum),
+                                                     static_cast<int>(row.defaultValue), intAttributes(row));
 }
 
 std::unique_ptr<juce::RangedAudioParameter> makeEfxParameter(const ParameterInstance& instance)
 {
     const cEfxParamInfo& entry = *instance.efx;
     const int displayType = entry.displayType;
+    const juce::String name(instance.name);
     return std::make_unique<juce::AudioParameterInt>(
-        makeId(instance.id), instance.name, entry.min, entry.max, entry.def,
+        makeId(instance.id), name, entry.min, entry.max, entry.def,
         juce::AudioParameterIntAttributes()
-            .withLabel(instance.name)
+            .withLabel(name)
             .withStringFromValueFunction(
                 [displayType](int value, int) { return juce::String(prmValueToText(value, displayType)); })
             .withValueFromStringFunction(
                 [displayType](const juce::String& text) { return prmTextToValue(text.toStdString(), displayType); }));
 }
 
-void visitRow(const ParameterRow& row, const std::function<void(const ParameterInstance&)>& visit)
-{
-    ParameterInstance instance;
-    instance.row = &row;
-    switch (row.repeat)
-    {
-    case ParameterRepeat::once:
-        instance.id = row.id;
-        instance.name = row.name;
-        instance.address = row.address;
-        visit(instance);
-        break;
-    case ParameterRepeat::perSlot:
-        for (int slot = 0; slot < ParameterLayout::kEfxSlotCount; ++slot)
-        {
-            instance.id = juce::String(row.id).replace("%d", juce::String(slot + 1));
-            instance.name = juce::String(row.name).replace("%d", juce::String(slot + 1));
-            instance.address = row.address + slot * kEfxSlotIdStride;
-            instance.slot = slot;
-            visit(instance);
-        }
-        break;
-    case ParameterRepeat::perKey:
-        for (int key = 0; key < ParameterLayout::kTemperamentKeyCount; ++key)
-        {
-            instance.id = row.id + juce::String(key);
-            instance.name = juce::String(row.name) + " " + ParameterLayout::getNoteName(key) +
-                            juce::String(key / 12 + kLowestOctave);
-            instance.address = row.address + key;
-            instance.key = key;
-            visit(instance);
-        }
-        break;
-    }
-}
-
-void visitEfxParameters(const std::function<void(const ParameterInstance&)>& visit)
-{
-    const cEfxTable table;
-    for (int slot = 0; slot < ParameterLayout::kEfxSlotCount; ++slot)
-    {
-        for (int type = 0; type < cEfxTable::kTypeCount; ++type)
-        {
-            const cEfxTypeInfo& info = table.getEfxType(type);
-            for (int index = 0; index < info.count; ++index)
-            {
-                ParameterInstance instance;
-                instance.id = ParameterLayout::getEfxParameterId(slot, type, index);
-                instance.name = "EFX" + juce::String(slot + 1) + " " + info.name + ":" + info.params[index].name;
-                instance.address = slot * kEfxSlotIdStride + kEfxFirstParamId + index;
-                instance.slot = slot;
-                instance.efxType = type;
-                instance.efxIndex = index;
-                instance.efx = &info.params[index];
-                visit(instance);
-            }
-        }
-    }
-}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::createParameterLayout(
@@ -219,25 +160,30 @@ juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::createParam
 void ParameterLayout::forEachParameter(const ParameterFamilies& families,
                                        const std::function<void(const ParameterInstance&)>& visit)
 {
-    for (std::size_t i = 0; i < families.fixedCount; ++i)
-        for (const ParameterRow& row : families.fixed[i])
-            visitRow(row, visit);
-    visitEfxParameters(visit);
-    for (const ParameterRow& row : families.temperament)
-        visitRow(row, visit);
+    ParameterInstances::forEach(families, visit);
+}
+
+int ParameterLayout::getParameterCount(const ParameterFamilies& families)
+{
+    return ParameterInstances::countParameters(families);
+}
+
+int ParameterLayout::getEfxParametersPerSlot()
+{
+    return ParameterInstances::countEfxParametersPerSlot();
 }
 
 juce::String ParameterLayout::getEfxParameterId(int slot, int type, int index)
 {
-    return "EFX" + juce::String(slot) + "type" + juce::String(type) + "param" + juce::String(index);
+    return ParameterInstances::getEfxParameterId(slot, type, index);
 }
 
 juce::String ParameterLayout::getTemperamentKeyId(int key)
 {
-    return "temperament_N" + juce::String(key);
+    return ParameterInstances::getTemperamentKeyId(key);
 }
 
 const char* ParameterLayout::getNoteName(int note)
 {
-    return kNoteNames[((note % 12) + 12) % 12];
+    return ::getNoteName(note);
 }

@@ -95,27 +95,26 @@ float ParameterSync::Binding::read() const
     return boolParameter != nullptr && boolParameter->get() ? 1.0f : 0.0f;
 }
 
-void ParameterSync::prepare(juce::AudioProcessorValueTreeState& tree, const ParameterFamilies& families)
+void ParameterSync::prepare(const ParameterHandles& handles)
 {
     bindings.clear();
-    ParameterLayout::forEachParameter(families, [this, &tree](const ParameterInstance& instance) {
-        juce::RangedAudioParameter* parameter = tree.getParameter(instance.id);
-        jassert(parameter != nullptr); // the tree was made from the same families
+    handles.forEach([this](const AnyParameterHandle& handle) {
+        const ParameterInstance& instance = *handle.instance;
         if (instance.efx != nullptr)
         {
             efxParams[instance.slot][instance.efxType][instance.efxIndex] =
-                dynamic_cast<juce::AudioParameterInt*>(parameter);
-            efxNames[instance.slot][instance.efxType][instance.efxIndex] = parameter->name.toRawUTF8();
+                dynamic_cast<juce::AudioParameterInt*>(handle.parameter);
+            efxNames[instance.slot][instance.efxType][instance.efxIndex] = handle->name.toRawUTF8();
             return;
         }
         if (instance.row->step == SyncStep::none)
             return;
         Binding binding;
         binding.row = instance.row;
-        binding.intParameter = dynamic_cast<juce::AudioParameterInt*>(parameter);
-        binding.floatParameter = dynamic_cast<juce::AudioParameterFloat*>(parameter);
-        binding.boolParameter = dynamic_cast<juce::AudioParameterBool*>(parameter);
-        binding.name = parameter->name.toRawUTF8();
+        binding.intParameter = dynamic_cast<juce::AudioParameterInt*>(handle.parameter);
+        binding.floatParameter = dynamic_cast<juce::AudioParameterFloat*>(handle.parameter);
+        binding.boolParameter = dynamic_cast<juce::AudioParameterBool*>(handle.parameter);
+        binding.name = handle->name.toRawUTF8();
         binding.address = instance.address;
         binding.last = instance.row->step == SyncStep::tone ? static_cast<float>(kNeverSent) : 0.0f;
         if (instance.row->step == SyncStep::efxTypes && instance.slot >= 0)

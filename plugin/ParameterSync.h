@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterHandles.h"
 #include "ParameterLayout.h"
 #include "cEfxTable.h"
 #include "cVelocityCompander.h"
@@ -42,8 +43,8 @@ public:
     // Cache value of a parameter that has never been sent.
     static constexpr int kNeverSent = -1000;
 
-    // Binds the parameters of the families in the tree, which the layout of the same families made.
-    void prepare(juce::AudioProcessorValueTreeState& tree, const ParameterFamilies& families = getParameterFamilies());
+    // Binds the parameters the handles reach (a tree the layout of the same families made).
+    void prepare(const ParameterHandles& handles);
 
     // One synchronisation: force sends every row whose step obeys a forced resend.
     void sync(ParameterSyncTarget& target, bool force);
@@ -57,11 +58,6 @@ public:
 
     // The expression assignment last taken (the audio path turns controller 11 into 95 with 1).
     int getExpressionAssign() const { return expressionAssign; }
-
-    juce::AudioParameterInt* getEfxParameter(int slot, int type, int index) const
-    {
-        return efxParams[slot][type][index];
-    }
 
 private:
     struct Binding

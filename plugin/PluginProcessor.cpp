@@ -17,47 +17,21 @@ namespace
 {
 constexpr const char* kSoundListName = "sound_list.qvl";
 
-// The ids whose change rewrites other parameters or selects the sound.
-constexpr const char* kListenedParameterIds[] = {
-    "revType", "efx1Type", "efx2Type", "efx3Type", "temperamentPreset", "temperamentRoot", "velcompPreset", "soundId",
-};
-
-constexpr const char* kControlIds[] = { "q8mcontrol1", "q8mcontrol2", "q8mcontrol3",
-                                        "q8mcontrol4", "q8mcontrol5", "q8mcontrol6" };
-constexpr const char* kReverbIds[] = { "revLevel", "revDamp", "revSize", "revWidth", "revPredelay" };
-constexpr const char* kEfxTypeIds[] = { "efx1Type", "efx2Type", "efx3Type" };
-constexpr const char* kVelocityPointIds[] = { "velcompPpp", "velcompPp", "velcompP",   "velcompMp", "velcompMf",
-                                              "velcompF",   "velcompFf", "velcompFff", "velcompMax" };
-
 // MIDI controllers.
 constexpr int kBankSelectMsb = 0;
-constexpr int kModulation = 1;
 constexpr int kDataEntryMsb = 6;
-constexpr int kPan = 10;
-constexpr int kExpression = 11;
+constexpr int kExpression = ParameterRows::kExpressionController;
 constexpr int kBankSelectLsb = 32;
 constexpr int kDataEntryLsb = 38;
-constexpr int kReverbSend = 91;
-constexpr int kEffectManual = 95;
+constexpr int kEffectManual = ParameterRows::kEffectManualController;
 constexpr int kRpnLsb = 100;
 constexpr int kRpnMsb = 101;
-constexpr int kFirstAssignableControl = 106;
-constexpr int kLastAssignableControl = 111;
 constexpr int kAllSoundOff = 120;
-constexpr int kResetAllControllers = 121;
 constexpr int kAllNotesOff = 123;
 constexpr int kRpnNull = 127;
 
-constexpr int kMidiCentre = 64;
 constexpr int kPitchWheelCentre = 8192;
 constexpr int kDefaultReleaseVelocity = 64;
-
-bool isFedBackController(int controller)
-{
-    return controller == kModulation || controller == kPan || controller == kReverbSend ||
-           controller == kEffectManual || controller == kResetAllControllers ||
-           (controller >= kFirstAssignableControl && controller <= kLastAssignableControl);
-}
 
 cLog& log()
 {
@@ -76,7 +50,7 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     for (int velocity = 0; velocity < kKeyCount; ++velocity)
         velocityMap[static_cast<std::size_t>(velocity)] = static_cast<std::uint8_t>(velocity);
 
-    lookUpParameters();
+    listenToParameters();
 
     settings.setPluginMode(wrapperType == wrapperType_Standalone ? 0 : 1);
     settings.setDefaults();
@@ -123,45 +97,18 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
     if (soundfontLoadingThread.isThreadRunning())
         soundfontLoadingThread.stopLoading(100);
 
-    for (const char* id : kListenedParameterIds)
-        parameters.removeParameterListener(id, this);
+    for (const ListenedParameter& listened : parameterHandles.getListened())
+        parameters.removeParameterListener(listened.handle->paramID, this);
 
     if (synth != nullptr)
         tearDownSynthEngine();
 }
 
-template <typename Parameter>
-Parameter* AudioPluginAudioProcessor::findParameter(const juce::String& id) const
+void AudioPluginAudioProcessor::listenToParameters()
 {
-    auto* parameter = dynamic_cast<Parameter*>(parameters.getParameter(id));
-    jassert(parameter != nullptr); // the layout defines every id looked up here
-    return parameter;
-}
-
-void AudioPluginAudioProcessor::lookUpParameters()
-{
-    parameterSync.prepare(parameters);
-    for (int i = 0; i < kControlCount; ++i)
-        controlParams[static_cast<std::size_t>(i)] = findParameter<juce::AudioParameterInt>(kControlIds[i]);
-    masterPanParam = findParameter<juce::AudioParameterInt>("masterPan");
-    modulationParam = findParameter<juce::AudioParameterInt>("modulation");
-    for (int i = 0; i < kReverbValueCount; ++i)
-        reverbParams[static_cast<std::size_t>(i)] = findParameter<juce::AudioParameterInt>(kReverbIds[i]);
-    reverbSendParam = findParameter<juce::AudioParameterInt>("revSend");
-    for (int slot = 0; slot < kEfxSlotCount; ++slot)
-        efxTypeParams[static_cast<std::size_t>(slot)] = findParameter<juce::AudioParameterInt>(kEfxTypeIds[slot]);
-    temperamentPresetParam = findParameter<juce::AudioParameterInt>("temperamentPreset");
-    temperamentRootParam = findParameter<juce::AudioParameterInt>("temperamentRoot");
-    for (int key = 0; key < kKeyCount; ++key)
-        temperamentKeyParams[static_cast<std::size_t>(key)] =
-            findParameter<juce::AudioParameterInt>(ParameterLayout::getTemperamentKeyId(key));
-    velcompPresetParam = findParameter<juce::AudioParameterInt>("velcompPreset");
-    for (int i = 0; i < kVelocityPointCount; ++i)
-        velocityPointParams[static_cast<std::size_t>(i)] = findParameter<juce::AudioParameterInt>(kVelocityPointIds[i]);
-    soundIdParam = findParameter<juce::AudioParameterInt>("soundId");
-
-    for (const char* id : kListenedParameterIds)
-        parameters.addParameterListener(id, this);
+    parameterSync.prepare(parameterHandles);
+    for (const ListenedParameter& listened : parameterHandles.getListened())
+        parameters.addParameterListener(listened.handle->paramID, this);
 }
 
 //==============================================================================
@@ -216,7 +163,7 @@ juce::String AudioPluginAudioProcessor::getWrapperTypeName() const
 
 void AudioPluginAudioProcessor::selectSoundFromParameter()
 {
-    const int index = SoundSelection::findToneIndex(soundInfo, soundIdParam->get());
+    const int index = SoundSelection::findToneIndex(soundInfo, parameterHandles.system.soundId->get());
     if (index != selectedToneIndex.load())
     {
         selectedToneIndex = index;
@@ -226,7 +173,7 @@ void AudioPluginAudioProcessor::selectSoundFromParameter()
 
 juce::StringArray AudioPluginAudioProcessor::getControlNames() const
 {
-    return SoundSelection::getControlNames(soundInfo, soundIdParam->get(),
+    return SoundSelection::getControlNames(soundInfo, parameterHandles.system.soundId->get(),
                                            synth != nullptr ? synth->getFontList() : nullptr);
 }
 
@@ -649,7 +596,7 @@ void AudioPluginAudioProcessor::postControllerToMessageThread(const juce::MidiMe
         clearNoteOnStates();
         return;
     }
-    if (!isFedBackController(controller))
+    if (!parameterHandles.isFedBackController(controller))
         return;
     if (ShortMessage* entry = toMessageThread.push())
     {
@@ -684,32 +631,8 @@ void AudioPluginAudioProcessor::handleAudioThreadMessages()
 
 void AudioPluginAudioProcessor::applyControllerFeedback(int controller, int value)
 {
-    if (controller >= kFirstAssignableControl && controller <= kLastAssignableControl)
-    {
-        *controlParams[static_cast<std::size_t>(controller - kFirstAssignableControl)] = value - kMidiCentre;
-        return;
-    }
-    switch (controller)
-    {
-    case kModulation:
-        *modulationParam = value;
-        break;
-    case kPan:
-        *masterPanParam = value - kMidiCentre;
-        break;
-    case kReverbSend:
-        *reverbSendParam = value;
-        break;
-    case kEffectManual:
-        for (int slot = 0; slot < kEfxSlotCount; ++slot)
-            applyEfxManual(slot, value);
-        break;
-    case kResetAllControllers:
-        *modulationParam = 0;
-        break;
-    default:
-        break;
-    }
+    parameterHandles.applyControllerFeedback(controller, value,
+                                             [this](int slot, int manual) { applyEfxManual(slot, manual); });
 }
 
 void AudioPluginAudioProcessor::queueKeyboardEvent(const juce::MidiMessage& message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GlobalMessages.h"
+#include "ParameterHandles.h"
 #include "ParameterLayout.h"
 #include "ParameterSync.h"
 #include "PresetDatabase.h"
@@ -43,13 +44,10 @@ class AudioPluginAudioProcessor
 {
 public:
     static constexpr const char* kName = "Q8M Electric Piano";
-    static constexpr int kControlCount = SoundSelection::kControlCount;
-    static constexpr int kReverbValueCount = 5;
     static constexpr int kEfxSlotCount = ParameterLayout::kEfxSlotCount;
     static constexpr int kEfxTypeCount = cEfxTable::kTypeCount;
     static constexpr int kEfxParamCount = cEfxTable::kMaxParams;
     static constexpr int kKeyCount = 128;
-    static constexpr int kVelocityPointCount = cVelocityCompander::kPointCount;
     // The engine renders blocks of this many stereo frames.
     static constexpr int kEngineBlockSize = 64;
     // Cache value of an effect parameter that has never been sent.
@@ -117,6 +115,9 @@ public:
     int getKeyboardMidiChannelMask() const;
     int getLastProgramIndex() const;
     juce::String getWrapperTypeName() const;
+
+    // Every parameter by typed handle, made from the rows with the parameter tree.
+    const ParameterHandles& getParameterHandles() const { return parameterHandles; }
 
     // The engine objects; null before the first prepareToPlay.
     cSynth* getSynth() const { return synth; }
@@ -190,10 +191,9 @@ private:
 
     // juce::AudioProcessorValueTreeState::Listener
     void parameterChanged(const juce::String& parameterID, float newValue) override;
+    void reactToChange(const ListenedParameter& listened);
 
-    void lookUpParameters();
-    template <typename Parameter>
-    Parameter* findParameter(const juce::String& id) const;
+    void listenToParameters();
 
     void initSynthEngine(double sampleRate);
     void tearDownSynthEngine();
@@ -223,6 +223,7 @@ private:
     void applyVelocityCurvePreset();
     // The follow-ups a meta-parameter change asks for, run on the message thread.
     void runListenerWork(std::uint32_t work);
+    static std::uint32_t listenerWorkOf(ParameterReaction reaction, int slot);
 
     // Puts a "Q8M_Parameters" element into the parameter tree; the meta parameters leave the
     // stored values of their dependants alone meanwhile. The next block sends everything.
@@ -232,21 +233,8 @@ private:
 
     // The synchronisation: bindings, caches (audio thread only) and resend requests.
     ParameterSync parameterSync;
-    // The parameters that the controller feedback and the meta parameters rewrite.
-    std::array<juce::AudioParameterInt*, kControlCount> controlParams {};
-    juce::AudioParameterInt* masterPanParam = nullptr;
-    juce::AudioParameterInt* modulationParam = nullptr;
-    std::array<juce::AudioParameterInt*, kReverbValueCount> reverbParams {};
-    juce::AudioParameterInt* reverbSendParam = nullptr;
-    std::array<juce::AudioParameterInt*, kEfxSlotCount> efxTypeParams {};
-    juce::AudioParameterInt* temperamentPresetParam = nullptr;
-    juce::AudioParameterInt* temperamentRootParam = nullptr;
-    std::array<juce::AudioParameterInt*, kKeyCount> temperamentKeyParams {};
-    juce::AudioParameterInt* velcompPresetParam = nullptr;
-    std::array<juce::AudioParameterInt*, kVelocityPointCount> velocityPointParams {};
     cVelocityCompander::VelocityMap velocityMap {};
     std::atomic<int> selectedToneIndex { 0 };
-    juce::AudioParameterInt* soundIdParam = nullptr;
     std::atomic<bool> forceResend { true };
     std::atomic<bool> prepared { false };
     std::atomic<bool> restoringState { false };
@@ -255,6 +243,12 @@ public:
     // Before the parameter tree, which may record into it while it is built.
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
+
+private:
+    // After the tree it reaches into.
+    ParameterHandles parameterHandles { parameters };
+
+public:
     PresetDatabase presetDatabase;
 
 private:

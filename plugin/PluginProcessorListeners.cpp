@@ -6,6 +6,7 @@
 #include "cTemperament.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -21,7 +22,17 @@ void AudioPluginAudioProcessor::parameterChanged(const juce::String& parameterID
 {
     // Called on whatever thread changed the parameter: the editor's, the host's (automation
     // may come on the audio thread) or the one restoring a state. Nothing here allocates.
-    if (parameterID == soundIdParam->paramID)
+    for (const ListenedParameter& listened : parameterHandles.getListened())
+        if (listened.handle->paramID == parameterID)
+        {
+            reactToChange(listened);
+            return;
+        }
+}
+
+void AudioPluginAudioProcessor::reactToChange(const ListenedParameter& listened)
+{
+    if (listened.reaction == ParameterReaction::selectSound)
     {
         // Outside a restore the sound stays; it follows soundId at restores and prepareToPlay.
         if (restoringState.load())
@@ -32,16 +43,7 @@ void AudioPluginAudioProcessor::parameterChanged(const juce::String& parameterID
     if (restoringState.load())
         return;
 
-    std::uint32_t work = 0;
-    if (parameterID == "revType")
-        work = kReverbMacroWork;
-    else if (parameterID == temperamentPresetParam->paramID || parameterID == temperamentRootParam->paramID)
-        work = kTemperamentWork;
-    else if (parameterID == velcompPresetParam->paramID)
-        work = kVelocityCurveWork;
-    for (int slot = 0; slot < kEfxSlotCount; ++slot)
-        if (parameterID == efxTypeParams[static_cast<std::size_t>(slot)]->paramID)
-            work = kFirstEfxDefaultsWork << slot;
+    const std::uint32_t work = listenerWorkOf(listened.reaction, listened.handle.instance->slot);
     if (work == 0)
         return;
 
@@ -51,6 +53,25 @@ void AudioPluginAudioProcessor::parameterChanged(const juce::String& parameterID
         runListenerWork(work);
     else
         pendingListenerWork.fetch_or(work);
+}
+
+std::uint32_t AudioPluginAudioProcessor::listenerWorkOf(ParameterReaction reaction, int slot)
+{
+    switch (reaction)
+    {
+    case ParameterReaction::reverbMacro:
+        return kReverbMacroWork;
+    case ParameterReaction::efxTypeDefaults:
+        return slot >= 0 && slot < kEfxSlotCount ? kFirstEfxDefaultsWork << slot : 0u;
+    case ParameterReaction::temperament:
+        return kTemperamentWork;
+    case ParameterReaction::velocityCurve:
+        return kVelocityCurveWork;
+    case ParameterReaction::selectSound:
+    case ParameterReaction::none:
+        break;
+    }
+    return 0;
 }
 
 void AudioPluginAudioProcessor::runListenerWork(std::uint32_t work)
@@ -68,18 +89,18 @@ void AudioPluginAudioProcessor::runListenerWork(std::uint32_t work)
 
 void AudioPluginAudioProcessor::applyReverbMacro()
 {
-    const int type = juce::roundToInt(parameters.getRawParameterValue("revType")->load());
-    const cReverbMacro::Macro& macro = cReverbMacro().getMacro(type);
-    const int values[kReverbValueCount] = { macro.level, macro.damping, macro.size, macro.width, macro.predelay };
-    for (int i = 0; i < kReverbValueCount; ++i)
-        *reverbParams[static_cast<std::size_t>(i)] = values[i];
+    const cReverbMacro::Macro& macro = cReverbMacro().getMacro(parameterHandles.reverb.type->get());
+    const int values[] = { macro.level, macro.damping, macro.size, macro.width, macro.predelay };
+    for (int i = 0; i < static_cast<int>(std::size(values)); ++i)
+        if (const IntParameterHandle value = parameterHandles.reverbValue(i))
+            *value = values[i];
 }
 
 void AudioPluginAudioProcessor::applyEfxManual(int slot, int controllerValue)
 {
     if (slot < 0 || slot >= kEfxSlotCount)
         return;
-    const int type = std::clamp(efxTypeParams[static_cast<std::size_t>(slot)]->get(), 0, kEfxTypeCount - 1);
+    const int type = parameterHandles.currentEfxType(slot);
     int index = 0;
     int value = 0;
     if (cEfxTable().getManualValue(type, controllerValue, index, value))
@@ -90,7 +111,7 @@ void AudioPluginAudioProcessor::applyEfxTypeDefaults(int slot)
 {
     if (slot < 0 || slot >= kEfxSlotCount)
         return;
-    const int type = std::clamp(efxTypeParams[static_cast<std::size_t>(slot)]->get(), 0, kEfxTypeCount - 1);
+    const int type = parameterHandles.currentEfxType(slot);
     const cEfxTypeInfo& row = cEfxTable().getEfxType(type);
     for (int index = 0; index < std::min(row.count, kEfxParamCount); ++index)
         setEfxParameterForResend(slot, type, index, row.params[index].def);
@@ -98,7 +119,7 @@ void AudioPluginAudioProcessor::applyEfxTypeDefaults(int slot)
 
 void AudioPluginAudioProcessor::setEfxParameterForResend(int slot, int type, int index, int value)
 {
-    if (juce::AudioParameterInt* parameter = parameterSync.getEfxParameter(slot, type, index))
+    if (const IntParameterHandle parameter = parameterHandles.efx(slot, type, index))
         *parameter = value;
     // The engine gets the value at the next block even when it is the one last sent.
     parameterSync.requestEfxResend(slot, type, index);
@@ -107,16 +128,19 @@ void AudioPluginAudioProcessor::setEfxParameterForResend(int slot, int type, int
 void AudioPluginAudioProcessor::applyTemperament()
 {
     cTemperament::Tuning offsets {};
-    cTemperament().getTuning(temperamentPresetParam->get(), offsets, temperamentRootParam->get());
+    cTemperament().getTuning(parameterHandles.temperament.preset->get(), offsets,
+                             parameterHandles.temperament.root->get());
     // The key parameters clamp what lies beyond their range.
     for (int key = 0; key < kKeyCount; ++key)
-        if (juce::AudioParameterInt* parameter = temperamentKeyParams[static_cast<std::size_t>(key)])
+        if (const IntParameterHandle parameter = parameterHandles.temperamentKey(key))
             *parameter = offsets[static_cast<std::size_t>(key)];
 }
 
 void AudioPluginAudioProcessor::applyVelocityCurvePreset()
 {
-    const cVelocityCompander::Points points = cVelocityCompander().getCurve(velcompPresetParam->get());
-    for (int i = 0; i < kVelocityPointCount; ++i)
-        *velocityPointParams[static_cast<std::size_t>(i)] = points[static_cast<std::size_t>(i)];
+    const cVelocityCompander::Points points =
+        cVelocityCompander().getCurve(parameterHandles.velocityCurve.preset->get());
+    for (int i = 0; i < static_cast<int>(points.size()); ++i)
+        if (const IntParameterHandle point = parameterHandles.velocityPoint(i))
+            *point = points[static_cast<std::size_t>(i)];
 }

@@ -1,5 +1,6 @@
 #include "cTemperament.h"
 
+#include "ParameterChoices.h"
 #include "cPluginPath.h"
 
 #include <juce_core/juce_core.h>
@@ -9,34 +10,7 @@
 
 namespace
 {
-constexpr const char* kNames[cTemperament::kTypeCount] = {
-    "Equal Flat",
-    "Equal Stretch",
-    "Q8M Stretch",
-    "Just Major",
-    "Phytagorean",
-    "Meantone b(-1/4)",
-    "Meantone #(-1/4)",
-    "Salinas",
-    "Werckmeister I (III)",
-    "Werckmeister II (IV)",
-    "Werckmeister III (V)",
-    "Werckmeister IV (VI)",
-    "Young I",
-    "Young II",
-    "Kirnberger I",
-    "Kirnberger II",
-    "Kirnberger III",
-    "Rameau",
-    "Bach (Kellner)",
-    "Silberman (-1/6)",
-    "Silberman (1/6)",
-    "Zarlino",
-    "Vallotti",
-    "USER 1",
-    "USER 2",
-    "USER 3",
-};
+static_assert(std::size(ParameterChoiceNames::kTemperaments) == cTemperament::kTypeCount, "one name per type");
 
 constexpr int kEqualStretch = 1;
 constexpr int kQ8mStretch = 2;
@@ -113,7 +87,8 @@ juce::File fileOf(const std::string& path)
 
 const char* cTemperament::getName(int type) const
 {
-    return type >= 0 && type < kTypeCount ? kNames[type] : "";
+    const char* name = getChoiceName(ParameterChoices::temperaments, type);
+    return name != nullptr ? name : "";
 }
 
 bool cTemperament::hasRootNote(int type) const

@@ -1,44 +1,33 @@
 #include "cVelocityCompander.h"
 
+#include "ParameterChoices.h"
 #include "cPluginPath.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
-struct cVelocityCurve
-{
-    const char* name;
-    cVelocityCompander::Points points;
+// The built-in curves, in the order of their names (ParameterChoiceNames::kVelocityCurves).
+constexpr cVelocityCompander::Points kBuiltInCurves[cVelocityCompander::kBuiltInCurveCount] = {
+    { 0, 16, 32, 48, 64, 80, 96, 112, 127 },     { 0, 15, 29, 44, 58, 72, 86, 99, 112 },
+    { 0, 13, 25, 37, 49, 60, 71, 81, 90 },       { 0, 10, 19, 28, 38, 48, 58, 68, 78 },
+    { 17, 33, 48, 63, 78, 93, 106, 116, 121 },   { 24, 43, 58, 71, 83, 93, 100, 107, 112 },
+    { 32, 44, 55, 66, 76, 85, 92, 98, 100 },     { 46, 53, 60, 66, 71, 76, 81, 85, 88 },
+    { 0, 16, 32, 48, 64, 80, 101, 127, 127 },    { 0, 16, 32, 48, 64, 88, 127, 127, 127 },
+    { 0, 16, 32, 48, 75, 127, 127, 127, 127 },   { 16, 22, 32, 46, 62, 81, 101, 127, 127 },
+    { 23, 30, 41, 55, 71, 94, 127, 127, 127 },   { 33, 48, 64, 80, 96, 111, 127, 127, 127 },
+    { 46, 56, 68, 83, 103, 127, 127, 127, 127 }, { 17, 28, 39, 52, 66, 80, 96, 112, 127 },
+    { 27, 33, 42, 52, 66, 80, 96, 112, 127 },    { 35, 38, 44, 54, 66, 80, 96, 112, 127 },
+    { 0, 0, 0, 22, 42, 63, 83, 104, 127 },       { 0, 0, 0, 0, 24, 48, 72, 97, 127 },
+    { 0, 0, 0, 0, 0, 0, 24, 60, 127 },
 };
 
-constexpr cVelocityCurve kBuiltInCurves[cVelocityCompander::kBuiltInCurveCount] = {
-    { "Linear", { 0, 16, 32, 48, 64, 80, 96, 112, 127 } },
-    { "Cap Low", { 0, 15, 29, 44, 58, 72, 86, 99, 112 } },
-    { "Cap Medium", { 0, 13, 25, 37, 49, 60, 71, 81, 90 } },
-    { "Cap High", { 0, 10, 19, 28, 38, 48, 58, 68, 78 } },
-    { "Compress Light", { 17, 33, 48, 63, 78, 93, 106, 116, 121 } },
-    { "Compress Low", { 24, 43, 58, 71, 83, 93, 100, 107, 112 } },
-    { "Compress Medium", { 32, 44, 55, 66, 76, 85, 92, 98, 100 } },
-    { "Compress High", { 46, 53, 60, 66, 71, 76, 81, 85, 88 } },
-    { "Expand Low", { 0, 16, 32, 48, 64, 80, 101, 127, 127 } },
-    { "Expand Medium", { 0, 16, 32, 48, 64, 88, 127, 127, 127 } },
-    { "Expand High", { 0, 16, 32, 48, 75, 127, 127, 127, 127 } },
-    { "Lift Expand Light", { 16, 22, 32, 46, 62, 81, 101, 127, 127 } },
-    { "Lift Expand Low", { 23, 30, 41, 55, 71, 94, 127, 127, 127 } },
-    { "Lift Expand Medium", { 33, 48, 64, 80, 96, 111, 127, 127, 127 } },
-    { "Lift Expand High", { 46, 56, 68, 83, 103, 127, 127, 127, 127 } },
-    { "Lift Low", { 17, 28, 39, 52, 66, 80, 96, 112, 127 } },
-    { "Lift Medium", { 27, 33, 42, 52, 66, 80, 96, 112, 127 } },
-    { "Lift High", { 35, 38, 44, 54, 66, 80, 96, 112, 127 } },
-    { "Trig Low", { 0, 0, 0, 22, 42, 63, 83, 104, 127 } },
-    { "Trig Medium", { 0, 0, 0, 0, 24, 48, 72, 97, 127 } },
-    { "Trig High", { 0, 0, 0, 0, 0, 0, 24, 60, 127 } },
-};
-
-constexpr const char* kUserCurveNames[cVelocityCompander::kUserCurveCount] = { "USER 1", "USER 2", "USER 3" };
+static_assert(std::size(ParameterChoiceNames::kVelocityCurves) ==
+                  cVelocityCompander::kBuiltInCurveCount + cVelocityCompander::kUserCurveCount,
+              "one name per curve");
 constexpr const char* kUserFileNames[cVelocityCompander::kUserCurveCount] = { "velocity_curve_user_1.xml",
                                                                               "velocity_curve_user_2.xml",
                                                                               "velocity_curve_user_3.xml" };
@@ -63,17 +52,14 @@ bool isUserCurve(int index)
 
 const char* cVelocityCompander::getName(int index) const
 {
-    if (index >= 0 && index < kBuiltInCurveCount)
-        return kBuiltInCurves[index].name;
-    if (isUserCurve(index))
-        return kUserCurveNames[index - kFirstUserCurve];
-    return "";
+    const char* name = getChoiceName(ParameterChoices::velocityCurves, index);
+    return name != nullptr ? name : "";
 }
 
 cVelocityCompander::Points cVelocityCompander::getCurve(int index) const
 {
     if (index >= 0 && index < kBuiltInCurveCount)
-        return kBuiltInCurves[index].points;
+        return kBuiltInCurves[index];
 
     Points points = kLinearPoints;
     if (isUserCurve(index))

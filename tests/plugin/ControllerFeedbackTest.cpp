@@ -2,7 +2,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "plugin/ParameterLayout.h"
-#include "plugin/cReverbMacro.h"
+#include "cReverbMacro.h"
 #include "plugin/cTemperament.h"
 #include "plugin/cVelocityCompander.h"
 #include "support/AllocationCounter.h"

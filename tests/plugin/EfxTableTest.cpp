@@ -1,5 +1,5 @@
-#include "plugin/ParameterDisplayText.h"
-#include "plugin/cEfxTable.h"
+#include "ParameterDisplayText.h"
+#include "cEfxTable.h"
 #include "support/EffectListRows.h"
 #include "cEfxType.h"
 

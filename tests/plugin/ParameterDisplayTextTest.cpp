@@ -1,6 +1,6 @@
 #include "PluginTestSupport.h"
 
-#include "plugin/ParameterDisplayText.h"
+#include "ParameterDisplayText.h"
 
 #include <gtest/gtest.h>
 

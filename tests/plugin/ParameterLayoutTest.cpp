@@ -1,9 +1,9 @@
 #include "ParameterTreeProcessor.h"
 #include "PluginTestSupport.h"
 
-#include "plugin/ParameterDisplayText.h"
+#include "ParameterDisplayText.h"
 #include "plugin/ParameterLayout.h"
-#include "plugin/cEfxTable.h"
+#include "cEfxTable.h"
 
 #include <gtest/gtest.h>
 
@@ -107,8 +107,8 @@ protected:
 
 TEST_F(ParameterLayoutTest, RegistersAllParametersInHostOrder)
 {
-    ASSERT_EQ(processor.getParameters().size(), ParameterLayout::kParameterCount);
-    EXPECT_EQ(ParameterLayout::kParameterCount, 460);
+    ASSERT_EQ(processor.getParameters().size(), ParameterLayout::getParameterCount());
+    EXPECT_EQ(ParameterLayout::getParameterCount(), 460);
     EXPECT_EQ(idAt(0), "soundId");
     EXPECT_EQ(idAt(38), "dummy");
     EXPECT_EQ(idAt(39), "EFX0type1param0");

@@ -3,7 +3,7 @@
 
 #include "plugin/ParameterLayout.h"
 #include "plugin/ParameterSync.h"
-#include "plugin/ParameterTable.h"
+#include "ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +20,6 @@ constexpr ParameterRow kTestRows[] = {
     integerParameter("testBrightness", "Test Brightness", -10, 10, 3)
         .shows("Brightness", ParameterText::semitones)
         .sends(SyncStep::modulation, ParameterRoute::controller, 74, ParameterConversion::centred),
-};
-
-class FamiliesWithTestRow
-{
-public:
-    FamiliesWithTestRow()
-    {
-        const ParameterFamilies& product = getParameterFamilies();
-        fixed.assign(product.fixed, product.fixed + product.fixedCount);
-        fixed.push_back({ kTestRows, std::size(kTestRows) });
-        families = { fixed.data(), fixed.size(), product.temperament };
-    }
-
-    std::vector<ParameterFamily> fixed;
-    ParameterFamilies families {};
 };
 
 // Writes down what the synchronisation sends.
@@ -68,7 +53,7 @@ public:
 class ParameterTableTest : public q8m_test::MessageThreadTest
 {
 protected:
-    FamiliesWithTestRow withTestRow;
+    q8m_test::FamiliesWithExtra withTestRow { familyOf(kTestRows) };
     q8m_test::ParameterTreeProcessor processor { withTestRow.families };
 };
 
@@ -82,7 +67,7 @@ int indexOf(const std::vector<std::string>& events, const std::string& event)
 TEST_F(ParameterTableTest, ANewRowAppearsInTheLayoutAfterItsFamilies)
 {
     const juce::Array<juce::AudioProcessorParameter*>& all = processor.getParameters();
-    ASSERT_EQ(all.size(), ParameterLayout::kParameterCount + 1);
+    ASSERT_EQ(all.size(), ParameterLayout::getParameterCount() + 1);
     auto* parameter = dynamic_cast<juce::AudioParameterInt*>(all[ParameterLayout::kFixedParameterCount]);
     ASSERT_NE(parameter, nullptr);
     EXPECT_EQ(parameter->getParameterID(), "testBrightness");
@@ -106,8 +91,9 @@ TEST_F(ParameterTableTest, ANewRowIsDisplayedByItsTextColumn)
 
 TEST_F(ParameterTableTest, ANewRowIsSynchronisedInItsStepAndOnlyWhenItChanges)
 {
+    const ParameterHandles handles(processor.parameters, withTestRow.families);
     ParameterSync sync;
-    sync.prepare(processor.parameters, withTestRow.families);
+    sync.prepare(handles);
     RecordingTarget target;
 
     sync.sync(target, true);
@@ -139,7 +125,7 @@ TEST(ParameterTable, EveryFixedRowHasAUniqueIdAndADefaultInItsRange)
     int count = 0;
     ParameterLayout::forEachParameter(getParameterFamilies(), [&](const ParameterInstance& instance) {
         ++count;
-        EXPECT_TRUE(ids.insert(instance.id.toStdString()).second) << instance.id;
+        EXPECT_TRUE(ids.insert(instance.id).second) << instance.id;
         if (instance.row == nullptr)
             return;
         EXPECT_LE(instance.row->minimum, instance.row->defaultValue) << instance.id;
@@ -147,5 +133,5 @@ TEST(ParameterTable, EveryFixedRowHasAUniqueIdAndADefaultInItsRange)
         // A row that sends belongs to a step, and one in a step sends.
         EXPECT_EQ(instance.row->step == SyncStep::none, instance.row->route == ParameterRoute::none) << instance.id;
     });
-    EXPECT_EQ(count, ParameterLayout::kParameterCount);
+    EXPECT_EQ(count, ParameterLayout::getParameterCount());
 }

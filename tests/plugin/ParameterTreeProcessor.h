@@ -4,8 +4,26 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 namespace q8m_test
 {
+// The product's families plus one family that only a test adds, after the fixed ones.
+class FamiliesWithExtra
+{
+public:
+    explicit FamiliesWithExtra(ParameterFamily extra)
+    {
+        const ParameterFamilies& product = getParameterFamilies();
+        fixed.assign(product.fixed, product.fixed + product.fixedCount);
+        fixed.push_back(extra);
+        families = { fixed.data(), fixed.size(), product.temperament };
+    }
+
+    std::vector<ParameterFamily> fixed;
+    ParameterFamilies families {};
+};
+
 // Just enough processor to hold the parameter tree of the given families.
 class ParameterTreeProcessor : public juce::AudioProcessor
 {

@@ -1,4 +1,4 @@
-#include "plugin/cReverbMacro.h"
+#include "cReverbMacro.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "SoundFontWriter.h"
 #include "SoundListWriter.h"
 
+#include "ParameterInstances.h"
 #include "cEfxType.h"
 #include "cPluginType.h"
 #include "cXfont.h"
@@ -389,21 +390,33 @@ constexpr std::uint16_t kEffectTypeOperator[kEffectSlotCount] = { sf2::kEffectCo
                                                                   sf2::kEffectCommonC };
 constexpr int kEffectSwitchOffset = 1;
 
-// Plug-in parameter ids of the tone and its effects.
-constexpr const char* kSoundIdParameter = "soundId";
+// Plug-in parameter ids of the tone and its effects, from the parameter rows: the tone, the
+// first assignable control, each slot's effect type and switch.
 // The first assignable control sends controller 106, which the classic organ reads as its
 // crescendo (bit r switches register r). Its centre (0) would switch on only the seventh
 // register, so the classic organ starts from the principal alone (controller value 1) and the
 // other presets keep the centre.
-constexpr const char* kCrescendoControlParameter = "q8mcontrol1";
 constexpr int kControlCentre = 64;
 constexpr int kPrincipalOnly = 1;
-constexpr const char* kEffectTypeParameter[kEffectSlotCount] = { "efx1Type", "efx2Type", "efx3Type" };
-constexpr const char* kEffectOnParameter[kEffectSlotCount] = { "efx1On", "efx2On", "efx3On" };
 
-std::string effectParameterId(int slot, int type, int index)
+std::string soundIdParameter()
 {
-    return "EFX" + std::to_string(slot) + "type" + std::to_string(type) + "param" + std::to_string(index);
+    return ParameterInstances::idInStep(SyncStep::tone, 0);
+}
+
+std::string crescendoControlParameter()
+{
+    return ParameterInstances::idInStep(SyncStep::assignableControls, 0);
+}
+
+std::string effectTypeParameter(int slot)
+{
+    return ParameterInstances::idInStep(SyncStep::efxTypes, slot);
+}
+
+std::string effectOnParameter(int slot)
+{
+    return ParameterInstances::idInStep(SyncStep::efxSwitches, slot);
 }
 
 // The tone's position in its bank: its program number there.
@@ -725,19 +738,19 @@ std::vector<FactoryPreset> DataFolderMaker::factoryPresets()
         preset.m_color = kBanks[spec.m_bank].m_colour;
 
         // The effect types and their default parameters, as the bank's preset sets them.
-        preset.m_parameters.emplace_back(kSoundIdParameter, id);
-        preset.m_parameters.emplace_back(kCrescendoControlParameter, spec.m_pluginType == kPluginTypeClassicOrgan
-                                                                         ? kPrincipalOnly - kControlCentre
-                                                                         : 0);
+        preset.m_parameters.emplace_back(soundIdParameter(), id);
+        preset.m_parameters.emplace_back(crescendoControlParameter(), spec.m_pluginType == kPluginTypeClassicOrgan
+                                                                          ? kPrincipalOnly - kControlCentre
+                                                                          : 0);
         for (int slot = 0; slot < kEffectSlotCount; ++slot)
         {
             const EffectSlot& effect = spec.m_effects[static_cast<std::size_t>(slot)];
-            preset.m_parameters.emplace_back(kEffectTypeParameter[slot], effect.m_type);
-            preset.m_parameters.emplace_back(kEffectOnParameter[slot], effect.m_on ? 1.0 : 0.0);
+            preset.m_parameters.emplace_back(effectTypeParameter(slot), effect.m_type);
+            preset.m_parameters.emplace_back(effectOnParameter(slot), effect.m_on ? 1.0 : 0.0);
             for (int index = 0; index < cEfxType::getPrmCount(effect.m_type); ++index)
                 if (const cEfxPrm* prm = cEfxType::getPrm(effect.m_type, index))
-                    preset.m_parameters.emplace_back(effectParameterId(slot, effect.m_type, prm->getIndex()),
-                                                     prm->getDefault());
+                    preset.m_parameters.emplace_back(
+                        ParameterInstances::getEfxParameterId(slot, effect.m_type, prm->getIndex()), prm->getDefault());
         }
         presets.push_back(std::move(preset));
     }

@@ -1,9 +1,11 @@
 #include "cEfxTable.h"
 
 #include "ParameterDisplayText.h"
+#include "cEfxCatalogue.h"
 
 #include <algorithm>
 
+static_assert(cEfxTable::kTypeCount == cEfxCatalogue::kShownTypeCount, "the table offers the shown types");
 static_assert(cEfxTable::kMaxParams >= cEfxCatalogue::kMaxPrmCount, "every parameter of a type has an entry");
 static_assert(static_cast<int>(kPrmDisplayTypeCount) == static_cast<int>(kEfxDisplayCount),
               "the texts know every display of the catalogue");

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "cEfxCatalogue.h"
-
 // One parameter of an effect type, as the engine numbers it within the type, as the plug-in shows
 // it (from the engine's effect catalogue, cEfxCatalogue).
 struct cEfxParamInfo
@@ -31,7 +29,8 @@ struct cEfxTypeInfo
 class cEfxTable
 {
 public:
-    static constexpr int kTypeCount = cEfxCatalogue::kShownTypeCount;
+    // The types the engine's catalogue shows (checked against it where the table is built).
+    static constexpr int kTypeCount = 18;
     // Most parameters of one type (Wah-Wah has 13).
     static constexpr int kMaxParams = 16;
 
