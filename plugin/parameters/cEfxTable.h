@@ -1,7 +1,7 @@
 #pragma once
 
-// One parameter of an effect type, as the engine numbers it within the type: the range from the
-// engine's catalogue (cEfxType), the rest as the plug-in shows it.
+// One parameter of an effect type, as the engine numbers it within the type, as the plug-in shows
+// it (from the engine's effect catalogue, cEfxCatalogue).
 struct cEfxParamInfo
 {
     int min;
@@ -24,11 +24,12 @@ struct cEfxTypeInfo
     int manualParam;
 };
 
-// The plug-in's table of effect types 0..17, made from the engine's catalogue and the plug-in's
-// display columns; the row number is the engine's effect type.
+// The plug-in's table of effect types 0..17, made from the engine's effect catalogue, which
+// writes each parameter once; the row number is the engine's effect type.
 class cEfxTable
 {
 public:
+    // The types the engine's catalogue shows (checked against it where the table is built).
     static constexpr int kTypeCount = 18;
     // Most parameters of one type (Wah-Wah has 13).
     static constexpr int kMaxParams = 16;

@@ -1,137 +1,12 @@
 #include "ParameterDisplayText.h"
 #include "cEfxTable.h"
+#include "support/EffectListRows.h"
 #include "cEfxType.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-namespace
-{
-struct ExpectedEntry
-{
-    int type, index;
-    const char* name;
-    int min, max, def, displayType;
-};
-
-struct ExpectedRow
-{
-    const char* name;
-    int count, main1, main2, manual;
-};
-
-// Transcribed from the product's effect list, independently of the table under test.
-constexpr ExpectedRow kRows[] = {
-    { "Thru", 0, -1, -1, -1 },      { "EPTremolo", 2, 0, 1, -1 },       { "Equalizer", 10, 1, 3, -1 },
-    { "Vibrato", 2, 0, 1, -1 },     { "Flanger", 6, 0, 1, -1 },         { "Chorus", 6, 0, 1, -1 },
-    { "Phaser", 4, 0, 1, -1 },      { "Reverb", 5, 0, 2, -1 },          { "Delay", 5, 2, 3, -1 },
-    { "Cross Delay", 5, 2, 3, -1 }, { "TripleTap Delay", 9, 3, 7, -1 }, { "Rotary", 4, 0, 3, -1 },
-    { "Tremolo", 2, 0, 1, -1 },     { "Tremolo Pan", 3, 0, 1, -1 },     { "Overdrive", 7, 0, 1, -1 },
-    { "Wah-Wah", 13, 4, 7, 1 },     { "Cut Filter", 7, 0, 3, 0 },       { "Compressor", 7, 0, 1, -1 },
-};
-
-constexpr ExpectedEntry kEntries[] = {
-    { 1, 0, "Speed", 2, 250, 41, 3 },
-    { 1, 1, "Intensity", 0, 100, 33, 2 },
-    { 2, 0, "Low Freq", -2, 7, 3, 4 },
-    { 2, 1, "Low Gain", -12, 12, 0, 7 },
-    { 2, 2, "High Freq", -2, 7, 3, 6 },
-    { 2, 3, "High Gain", -12, 12, 0, 7 },
-    { 2, 4, "Mid1 Freq", -2, 20, 8, 5 },
-    { 2, 5, "Mid1 Gain", -12, 12, 0, 7 },
-    { 2, 6, "Mid1 Q", 0, 6, 3, 8 },
-    { 2, 7, "Mid2 Freq", -2, 20, 16, 5 },
-    { 2, 8, "Mid2 Gain", -12, 12, 0, 7 },
-    { 2, 9, "Mid2 Q", 0, 6, 3, 8 },
-    { 3, 0, "Rate", 2, 250, 87, 3 },
-    { 3, 1, "Intensity", 0, 100, 16, 2 },
-    { 4, 0, "Rate", 2, 250, 3, 3 },
-    { 4, 1, "Intensity", 0, 100, 50, 2 },
-    { 4, 2, "Feedback", -48, 48, 33, 10 },
-    { 4, 3, "Balance", 0, 100, 50, 2 },
-    { 4, 4, "PreDelay", 0, 100, 0, 11 },
-    { 4, 5, "Phase", 0, 18, 9, 12 },
-    { 5, 0, "Rate", 2, 250, 12, 3 },
-    { 5, 1, "Intensity", 0, 100, 25, 2 },
-    { 5, 2, "Feedback", -48, 48, 0, 10 },
-    { 5, 3, "Balance", 0, 100, 50, 2 },
-    { 5, 4, "PreDelay", 0, 100, 7, 11 },
-    { 5, 5, "Phase", 0, 18, 18, 12 },
-    { 6, 0, "Rate", 2, 250, 33, 3 },
-    { 6, 1, "Intensity", 0, 100, 75, 2 },
-    { 6, 2, "Feedback", -48, 48, 12, 10 },
-    { 6, 3, "Phase", 0, 18, 9, 12 },
-    { 7, 0, "Level", 0, 127, 25, 0 },
-    { 7, 1, "Damping", 0, 127, 51, 0 },
-    { 7, 2, "Room Size", 0, 127, 64, 0 },
-    { 7, 3, "Width", 0, 127, 127, 0 },
-    { 7, 4, "PreDelay", 0, 100, 0, 11 },
-    { 8, 0, "Delay L", 0, 1000, 500, 11 },
-    { 8, 1, "Delay R", 0, 1000, 500, 11 },
-    { 8, 2, "Feedback", -48, 48, 12, 10 },
-    { 8, 3, "Wet", 0, 100, 50, 2 },
-    { 8, 4, "Dry", 0, 100, 100, 2 },
-    { 9, 0, "Delay L", 0, 1000, 500, 11 },
-    { 9, 1, "Delay R", 0, 1000, 250, 11 },
-    { 9, 2, "Feedback", -48, 48, 12, 10 },
-    { 9, 3, "Wet", 0, 100, 50, 2 },
-    { 9, 4, "Dry", 0, 100, 100, 2 },
-    { 10, 0, "Delay L", 0, 1000, 500, 11 },
-    { 10, 1, "Delay R", 0, 1000, 125, 11 },
-    { 10, 2, "Delay C", 0, 1000, 250, 11 },
-    { 10, 3, "Feedback", -48, 48, 10, 10 },
-    { 10, 4, "Level L", 0, 100, 50, 0 },
-    { 10, 5, "Level R", 0, 100, 50, 0 },
-    { 10, 6, "Level C", 0, 100, 100, 0 },
-    { 10, 7, "Wet", 0, 100, 75, 2 },
-    { 10, 8, "Dry", 0, 100, 100, 2 },
-    { 11, 0, "Speed", 0, 1, 0, 13 },
-    { 11, 1, "Brake", 0, 1, 0, 1 },
-    { 11, 2, "Vibrato Sw", 0, 1, 0, 1 },
-    { 11, 3, "Vibrato Type", 0, 5, 5, 14 },
-    { 12, 0, "Speed", 2, 250, 108, 3 },
-    { 12, 1, "Intensity", 0, 100, 50, 2 },
-    { 13, 0, "Speed", 2, 250, 80, 3 },
-    { 13, 1, "Intensity", 0, 100, 75, 2 },
-    { 13, 2, "Phase", 0, 18, 9, 12 },
-    { 14, 0, "Drive", 1, 100, 61, 0 },
-    { 14, 1, "Tone", 1, 100, 60, 15 },
-    { 14, 2, "Level", 0, 100, 100, 0 },
-    { 14, 3, "Low Freq", 0, 7, 3, 4 },
-    { 14, 4, "Low Gain", -12, 12, 0, 7 },
-    { 14, 5, "High Freq", 0, 7, 3, 6 },
-    { 14, 6, "High Gain", -12, 12, 0, 7 },
-    { 15, 0, "Mode", 0, 2, 0, 16 },
-    { 15, 1, "Manual", 0, 127, 127, 0 },
-    { 15, 2, "Filter", 0, 3, 2, 18 },
-    { 15, 3, "Low Freq", 1, 100, 3, 17 },
-    { 15, 4, "High Freq", 1, 100, 25, 17 },
-    { 15, 5, "Low Q", 5, 100, 33, 19 },
-    { 15, 6, "High Q", 5, 100, 33, 19 },
-    { 15, 7, "Lfo Rate", 2, 250, 20, 3 },
-    { 15, 8, "Lfo Curve", 0, 1, 0, 20 },
-    { 15, 9, "Balance", 0, 100, 100, 2 },
-    { 15, 10, "Env Threshold", -40, 0, -22, 7 },
-    { 15, 11, "Env Attack", 0, 250, 24, 11 },
-    { 15, 12, "Env Release", 0, 1000, 710, 11 },
-    { 16, 0, "Manual", 0, 127, 127, 0 },
-    { 16, 1, "Slope", 0, 1, 1, 21 },
-    { 16, 2, "Type", 0, 3, 0, 18 },
-    { 16, 3, "Low Freq", 1, 100, 3, 17 },
-    { 16, 4, "High Freq", 1, 100, 80, 17 },
-    { 16, 5, "Low Q", 5, 100, 10, 19 },
-    { 16, 6, "High Q", 5, 100, 10, 19 },
-    { 17, 0, "Threshold", -40, 0, -12, 7 },
-    { 17, 1, "Ratio", 0, 16, 6, 23 },
-    { 17, 2, "Knee Width", 0, 10, 0, 22 },
-    { 17, 3, "Attack Time", 0, 250, 10, 11 },
-    { 17, 4, "Release Time", 0, 1000, 100, 11 },
-    { 17, 5, "Makeup", -24, 24, 0, 7 },
-    { 17, 6, "Stereo Link", 0, 1, 1, 1 },
-};
-} // namespace
 
 TEST(EfxTable, RowsMatchTheEffectList)
 {
@@ -140,7 +15,7 @@ TEST(EfxTable, RowsMatchTheEffectList)
     for (int type = 0; type < cEfxTable::kTypeCount; ++type)
     {
         const cEfxTypeInfo& row = table.getEfxType(type);
-        const ExpectedRow& expected = kRows[type];
+        const EffectListType& expected = kEffectListTypes[type];
         EXPECT_STREQ(row.name, expected.name) << type;
         EXPECT_EQ(row.count, expected.count) << expected.name;
         EXPECT_EQ(row.mainParam1, expected.main1) << expected.name;
@@ -155,8 +30,8 @@ TEST(EfxTable, RowsMatchTheEffectList)
 TEST(EfxTable, EveryEntryMatchesTheEffectList)
 {
     const cEfxTable table;
-    ASSERT_EQ(std::size(kEntries), 97u);
-    for (const ExpectedEntry& expected : kEntries)
+    ASSERT_EQ(std::size(kEffectListEntries), 97u);
+    for (const EffectListEntry& expected : kEffectListEntries)
     {
         const cEfxTypeInfo& row = table.getEfxType(expected.type);
         ASSERT_LT(expected.index, row.count);
@@ -183,12 +58,12 @@ TEST(EfxTable, EngineCatalogueHasTheNumbersOfTheEffectList)
         { 15, 3, 5 }, { 16, 1, 0 }, { 16, 3, 5 }, { 16, 4, 25 }, { 16, 5, 33 }, { 16, 6, 33 },
     };
     for (int type = 0; type < cEfxTable::kTypeCount; ++type)
-        EXPECT_EQ(cEfxType::getPrmCount(type), kRows[type].count) << kRows[type].name;
-    for (const ExpectedEntry& expected : kEntries)
+        EXPECT_EQ(cEfxType::getPrmCount(type), kEffectListTypes[type].count) << kEffectListTypes[type].name;
+    for (const EffectListEntry& expected : kEffectListEntries)
     {
         const cEfxPrm* prm = cEfxType::getPrm(expected.type, expected.index);
         ASSERT_NE(prm, nullptr) << expected.type << ":" << expected.index;
-        const std::string where = std::string(kRows[expected.type].name) + ":" + expected.name;
+        const std::string where = std::string(kEffectListTypes[expected.type].name) + ":" + expected.name;
         EXPECT_EQ(prm->getIndex(), expected.index) << where;
         EXPECT_EQ(prm->getMinimum(), expected.min) << where;
         EXPECT_EQ(prm->getMaximum(), expected.max) << where;

@@ -498,7 +498,7 @@ TEST(OrganSharedHost, EachEngineHasItsOwn)
     SharedHostPlugin plugin;
     plugin.connect(&rebuilt);
     ASSERT_NE(plugin.getDspEffect(), nullptr);
-    EXPECT_EQ(rebuilt.getSharedObject("DspEffect/5")->m_object, plugin.getDspEffect());
+    EXPECT_EQ(rebuilt.getSharedObject("DspEffect/5")->get<cDspEffect>(), plugin.getDspEffect());
     EXPECT_EQ(rebuilt.getSharedObject("DspEffect/5")->m_userCount, 1);
     rebuilt.render(1);
     EXPECT_EQ(rebuilt.getAudioProcessor()->getEffectsJobCount(), 2) << "the master reverb and the new host";

@@ -117,7 +117,7 @@ TEST_F(EngineRebuild, TheSharedClassicHostIsMadeAgainForTheNewEngine)
         engine.on(1, 64);
         ASSERT_NE(first->getDspEffect(), nullptr);
         EXPECT_EQ(second->getDspEffect(), first->getDspEffect()) << "one host per engine";
-        EXPECT_EQ(engine.synth().getSharedObject("DspEffect/5")->m_object, first->getDspEffect());
+        EXPECT_EQ(engine.synth().getSharedObject("DspEffect/5")->get<cDspEffect>(), first->getDspEffect());
         EXPECT_GT(engine.render(40), 0.01f) << "the new engine sounds";
         EXPECT_EQ(engine.synth().getEffectsJobCount(), 2) << "the master reverb and the shared host";
         EXPECT_EQ(engine.synth().getPolyphonyJobCount(), 2);

@@ -253,7 +253,7 @@ TEST_F(ManualOrgan, TheLastManualDeletesTheOrganAndANewOneStartsFresh)
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[lines.size() - 2], "organ unregisterManual " + std::to_string(order[2]));
         EXPECT_EQ(lines.back(), "organ unregisterCommon " + std::to_string(order[2]));
-        EXPECT_EQ(m_slots.getSharedObject("/plugin/tonewheel/0/0/0")->m_object, nullptr);
+        EXPECT_TRUE(m_slots.getSharedObject("/plugin/tonewheel/0/0/0")->isEmpty());
         for (int i : { 0, 1, 2 })
             reconnect(i);
         EXPECT_EQ(m_alive, 1) << "a fresh organ";
