@@ -51,6 +51,7 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
         velocityMap[static_cast<std::size_t>(velocity)] = static_cast<std::uint8_t>(velocity);
 
     listenToParameters();
+    outdatedReports = std::vector<std::atomic<bool>>(static_cast<std::size_t>(getParameters().size()));
 
     settings.setPluginMode(wrapperType == wrapperType_Standalone ? 0 : 1);
     settings.setDefaults();
@@ -278,6 +279,7 @@ void AudioPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
     hostChannelCount = buffer.getNumChannels();
     for (int channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
         buffer.clear(channel, 0, numFrames);
+    replaceOutdatedReports();
 
     if (synth == nullptr)
         return;

@@ -229,7 +229,15 @@ private:
     // Puts a "Q8M_Parameters" element into the parameter tree; the meta parameters leave the
     // stored values of their dependants alone meanwhile. The next block sends everything.
     void restoreParameterTree(const juce::XmlElement& tree);
+    // Loads the program and tells the bus, and the host when notifyHost is set; false for an
+    // index outside the list.
+    bool selectProgram(int index, bool notifyHost);
     void announceProgramChange(int index, bool notifyHost);
+    // Values the VST3 wrapper still has to report to the host, and those of them that a restored
+    // state has since changed: the next block reports those again (audio thread).
+    void noteValuesReportedLater();
+    void markOutdatedReports();
+    void replaceOutdatedReports();
     void queueKeyboardEvent(const juce::MidiMessage& message);
 
     // The synchronisation: bindings, caches (audio thread only) and resend requests.
@@ -315,6 +323,12 @@ private:
         kVelocityCurveWork = 1u << 5
     };
     std::atomic<std::uint32_t> pendingListenerWork { 0 };
+    // What a program change on the host's thread left the VST3 wrapper to report (host thread),
+    // and, per parameter, whether a restore has outdated it.
+    std::vector<float> reportedValues;
+    std::atomic<bool> reportsPending { false };
+    std::vector<std::atomic<bool>> outdatedReports;
+    std::atomic<bool> outdatedReportsPending { false };
     // Message thread only: host notes are being shown on the on-screen keys.
     bool showingHostNotes = false;
 

@@ -18,13 +18,27 @@ int AudioPluginAudioProcessor::getNumPrograms()
 
 void AudioPluginAudioProcessor::setCurrentProgram(int index)
 {
-    if (index < 0 || index >= presetDatabase.getPresetCount())
+    // The host's own choice: it is not told of it again. The VST3 wrapper would then ask it to
+    // read back every value from the edit controller, which still holds the old ones when the
+    // host called from its own thread. The program it has is no change: a host that sets its
+    // program again after restoring a state keeps the restored values.
+    if (index == currentProgram)
         return;
+    if (!selectProgram(index, false))
+        return;
+    noteValuesReportedLater();
+}
+
+bool AudioPluginAudioProcessor::selectProgram(int index, bool notifyHost)
+{
+    if (index < 0 || index >= presetDatabase.getPresetCount())
+        return false;
 
     currentProgram = index;
     cLog::getInstance()->print(cLog::kInfo, "Set Current program: %d", index);
     loadPreset(presetDatabase.getPreset(index));
-    announceProgramChange(index, true);
+    announceProgramChange(index, notifyHost);
+    return true;
 }
 
 const juce::String AudioPluginAudioProcessor::getProgramName(int index)
@@ -40,7 +54,7 @@ void AudioPluginAudioProcessor::stepProgram(int step)
     const int target = std::clamp(currentProgram, 0, last) + step;
     if (target < 0 || target > last)
         return;
-    setCurrentProgram(target);
+    selectProgram(target, true);
 }
 
 void AudioPluginAudioProcessor::loadPreset(const PresetData& record, bool reportToUser)
@@ -117,6 +131,7 @@ void AudioPluginAudioProcessor::setStateInformation(const void* data, int sizeIn
     if (xml->hasTagName(ParameterLayout::kStateType))
     {
         restoreParameterTree(*xml);
+        markOutdatedReports();
         return;
     }
 
@@ -127,6 +142,58 @@ void AudioPluginAudioProcessor::setStateInformation(const void* data, int sizeIn
         presetDatabase.currentPreset.fromXml(*record);
         applyCurrentPreset(false);
     }
+    markOutdatedReports();
+}
+
+// JUCE's VST3 wrapper hands the values a program change made on the host's thread to the host
+// only with the next block, and says nothing of what a state restore changes. A state restored
+// between the two would be undone by the host taking those older values: the next block reports
+// the restored ones in their place.
+void AudioPluginAudioProcessor::noteValuesReportedLater()
+{
+    if (wrapperType != wrapperType_VST3 || juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    const juce::Array<juce::AudioProcessorParameter*>& all = getParameters();
+    reportedValues.resize(static_cast<std::size_t>(all.size()));
+    for (int i = 0; i < all.size(); ++i)
+        reportedValues[static_cast<std::size_t>(i)] = all[i]->getValue();
+    reportsPending = true;
+}
+
+void AudioPluginAudioProcessor::markOutdatedReports()
+{
+    if (!reportsPending.load())
+        return;
+    const juce::Array<juce::AudioProcessorParameter*>& all = getParameters();
+    const std::size_t count =
+        std::min({ static_cast<std::size_t>(all.size()), reportedValues.size(), outdatedReports.size() });
+    bool any = false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (all[static_cast<int>(i)]->getValue() != reportedValues[i])
+        {
+            outdatedReports[i] = true;
+            any = true;
+        }
+    if (any)
+        outdatedReportsPending = true;
+}
+
+void AudioPluginAudioProcessor::replaceOutdatedReports()
+{
+    // The wrapper reports at the end of this block whatever it was told last. Telling it takes
+    // the parameter's listener lock, as the wrapper's own automation of a parameter does on this
+    // thread; it happens once after such a restore, for the values it changed.
+    reportsPending = false;
+    if (!outdatedReportsPending.exchange(false))
+        return;
+    const juce::Array<juce::AudioProcessorParameter*>& all = getParameters();
+    const std::size_t count = std::min(static_cast<std::size_t>(all.size()), outdatedReports.size());
+    for (std::size_t i = 0; i < count; ++i)
+        if (outdatedReports[i].exchange(false))
+        {
+            juce::AudioProcessorParameter& parameter = *all[static_cast<int>(i)];
+            parameter.sendValueChangedMessageToListeners(parameter.getValue());
+        }
 }
 
 void AudioPluginAudioProcessor::changeListenerCallback(juce::ChangeBroadcaster* source)
@@ -135,7 +202,7 @@ void AudioPluginAudioProcessor::changeListenerCallback(juce::ChangeBroadcaster* 
         return;
     const int index = findPresetByName(presetDatabase, aiAssistant.presetName);
     if (index >= 0)
-        setCurrentProgram(index);
+        selectProgram(index, true);
 }
 
 int AudioPluginAudioProcessor::findPresetByName(const PresetDatabase& database, const juce::String& name)

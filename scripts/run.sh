@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the standalone application, makes its default data folder
-# from Debian's General MIDI banks and starts the application.
+# Installs what is missing, builds the standalone application and the plug-ins, installs the
+# plug-ins for the user, makes the default data folder from Debian's General MIDI banks and
+# starts the application.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,7 +9,9 @@ usage() {
     cat <<'USAGE'
 usage: scripts/run.sh [--force] [--headless [SECONDS]]
   Run it as root on Debian 12: it installs the missing packages, builds the standalone
-  application in build/release, makes the data folder and starts the application.
+  application and the VST3 and VST2 plug-ins in build/release, installs the plug-ins in
+  ~/.vst3 and ~/.lxvst (of the user who ran sudo, if any), makes the data folder and starts
+  the application.
   --force               rebuild the data folder even when it is complete
   --headless [SECONDS]  start the application on a virtual display (xvfb-run) instead of
                         the screen, stop it after SECONDS (default 10) and report whether it
@@ -74,7 +77,26 @@ if ! grep -q "$app_target" <<<"$targets"; then
     echo "run.sh: the build has no target $app_target (targets/CMakeLists.txt adds it)." >&2
     exit 1
 fi
-cmake --build "$build_dir" --parallel "$(nproc)" --target "$app_target" q8m-make-data
+plugin_targets=(Q8MElectricPiano_VST3 Q8MElectricPiano_VST)
+grep -q Q8MElectricPiano_CLAP <<<"$targets" && plugin_targets+=(Q8MElectricPiano_CLAP)
+cmake --build "$build_dir" --parallel "$(nproc)" --target "$app_target" "${plugin_targets[@]}" q8m-make-data
+
+# The plug-ins go to the per-user folders of whoever asked for them: under sudo, the calling user.
+plugin_user=$(id -un)
+if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    plugin_user=$SUDO_USER
+fi
+plugin_home=$(getent passwd "$plugin_user" | cut -d: -f6)
+echo "== Plug-ins for $plugin_user"
+installed=$(HOME=$plugin_home bash scripts/install-plugins.sh "$build_dir/targets/Q8MElectricPiano_artefacts/Release")
+echo "$installed"
+if [ "$plugin_user" != "$(id -un)" ]; then
+    while IFS= read -r line; do
+        path=${line#*: }
+        chown "$plugin_user": "$(dirname -- "$path")"
+        chown -R "$plugin_user": "$path"
+    done <<<"$installed"
+fi
 
 echo "== Data folder: $data_dir"
 if ! "$build_dir/tools/q8m-make-data" --check "$data_dir" >/dev/null 2>&1 || [ ${#force[@]} -gt 0 ]; then

@@ -100,6 +100,13 @@ void cEfxBlock::setSwitch(bool on)
     m_switch = value;
     cLog::getInstance()->print(cLog::kInfo, "(BLOCK%d)EFX_SWITCH-->%s", m_blockIndex, on ? "ON" : "OFF");
     updateFades();
+    // Nothing has sounded through the slot yet: it starts in its new state instead of fading into it.
+    if (m_idle != 0)
+        for (cDspFade* fade : { &m_inputFade, &m_wetFade, &m_dryFade })
+        {
+            fade->setStartToTarget();
+            fade->reset();
+        }
 }
 
 void cEfxBlock::setLevel(float v)

@@ -57,7 +57,7 @@ TEST_F(ProgramsTest, ProgramsAreThePresetsFactoryFirst)
         EXPECT_EQ(processor.getProgramName(index), name) << index;
 }
 
-TEST_F(ProgramsTest, SelectingAProgramLoadsItsPresetAndTellsBusAndHost)
+TEST_F(ProgramsTest, TheHostSelectingAProgramLoadsItsPresetAndTellsTheBusButNotTheHost)
 {
     AudioPluginAudioProcessor processor;
     ProcessorWatcher watcher(processor);
@@ -66,12 +66,37 @@ TEST_F(ProgramsTest, SelectingAProgramLoadsItsPresetAndTellsBusAndHost)
     EXPECT_EQ(getParameter(processor, "revSend"), 40.0f);
     EXPECT_EQ(processor.presetDatabase.currentPreset.type, PresetData::kUser);
     EXPECT_EQ(watcher.programMessages, 1);
-    EXPECT_EQ(watcher.hostProgramChanges, 1);
+    EXPECT_EQ(watcher.hostProgramChanges, 0) << "the host chose it";
 
     for (const int outside : { -1, 4, 100 })
         processor.setCurrentProgram(outside);
     EXPECT_EQ(processor.getCurrentProgram(), 3);
     EXPECT_EQ(getParameter(processor, "revSend"), 40.0f);
+    EXPECT_EQ(watcher.programMessages, 1);
+    EXPECT_EQ(watcher.hostProgramChanges, 0);
+}
+
+TEST_F(ProgramsTest, TheHostSelectingTheCurrentProgramAgainKeepsItsValues)
+{
+    AudioPluginAudioProcessor processor;
+    processor.setCurrentProgram(3);
+    setParameter(processor, "revSend", 77.0f);
+    ProcessorWatcher watcher(processor);
+    processor.setCurrentProgram(3);
+    EXPECT_EQ(getParameter(processor, "revSend"), 77.0f);
+    EXPECT_EQ(watcher.programMessages, 0);
+
+    processor.setCurrentProgram(2);
+    processor.setCurrentProgram(3);
+    EXPECT_EQ(getParameter(processor, "revSend"), 40.0f) << "another program and back loads the preset";
+}
+
+TEST_F(ProgramsTest, SteppingThroughTheProgramsTellsBusAndHost)
+{
+    AudioPluginAudioProcessor processor;
+    ProcessorWatcher watcher(processor);
+    processor.stepProgram(1);
+    EXPECT_EQ(processor.getCurrentProgram(), 1);
     EXPECT_EQ(watcher.programMessages, 1);
     EXPECT_EQ(watcher.hostProgramChanges, 1);
 }
@@ -90,12 +115,12 @@ TEST_F(ProgramsTest, PresetsSavedAfterConstructionAreProgramsTheHostIsNotToldOf)
     EXPECT_EQ(watcher.programMessages, 1);
     EXPECT_EQ(watcher.hostProgramChanges, 0);
 
-    processor.setCurrentProgram(0);
+    processor.stepProgram(-1);
     EXPECT_EQ(watcher.hostProgramChanges, 1);
-    processor.setCurrentProgram(4);
+    processor.stepProgram(1);
     EXPECT_EQ(getParameter(processor, "revSend"), 50.0f);
     EXPECT_EQ(watcher.programMessages, 3);
-    EXPECT_EQ(watcher.hostProgramChanges, 1);
+    EXPECT_EQ(watcher.hostProgramChanges, 1) << "the saved preset lies beyond what the host was told";
 }
 
 TEST_F(ProgramsTest, SavingOverAPresetKeepsFactoryPresetsAndRewritesUserPresets)

@@ -186,7 +186,7 @@ constexpr ToneSpec kTones[] = {
       "Reed organ with reverb" },
     { "Vibrato Drawbar Organ", kFluidOrgan, 0, 16, kPluginTypeHammond, kMainTag, kNoLayer, kVibratoRotary,
       "organ, vibrato", "Drawbar organ with vibrato through a rotary speaker" },
-    { "Classic Organ", kFluidOrgan, 0, 19, kPluginTypeClassicOrgan, kClassicStopTag, kNoLayer, kReverb,
+    { "Classic Organ", kFluidOrgan, 0, 19, kPluginTypeClassicOrgan, kClassicStopTag, kNoLayer, kNoEffects,
       "organ, classic, registers",
       "Classic organ: principal register; flute and reed registers by crescendo (Q8M Control 1)" },
     { "Compact Drawbar Organ", kTimGmOrgan, 0, 16, kPluginTypeOrgan, kMainTag, kNoLayer, kRotary, "organ, compact",
@@ -205,6 +205,32 @@ constexpr ToneSpec kTones[] = {
       "Vibraphone with its motor tremolo" },
 };
 constexpr int kToneCount = static_cast<int>(std::size(kTones));
+
+// The models whose effect host has no effect slots: the metronome's, the classic organ's (a
+// tremulant of its own) and the manual organs'. A preset of theirs that named an effect would
+// show one that nobody hears.
+constexpr int kModelsWithoutEffectSlots[] = {
+    kPluginTypeMetronome,    kPluginTypeClassicOrgan, kPluginTypeToneWheelOrgan, kPluginTypeVoxOrgan,
+    kPluginTypeFarfisaOrgan, kPluginTypePipeOrgan,    kPluginTypeMute,           kPluginTypeTest,
+};
+
+constexpr bool namesAnEffect(const Effects& effects)
+{
+    for (const EffectSlot& slot : effects)
+        if (slot.m_type != cEfxType::kThru)
+            return true;
+    return false;
+}
+
+constexpr bool everyNamedEffectIsPlayed()
+{
+    for (const ToneSpec& tone : kTones)
+        for (int type : kModelsWithoutEffectSlots)
+            if (tone.m_pluginType == type && namesAnEffect(tone.m_effects))
+                return false;
+    return true;
+}
+static_assert(everyNamedEffectIsPlayed(), "a tone names an effect its model cannot play");
 
 // Further registers of a classic organ tone: each register's first stop is a preset of the tone's
 // bank at bank MSB register x 4; the tone's own preset is register 0.
