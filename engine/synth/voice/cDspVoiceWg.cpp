@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define Q8M_VOICE_SSE2 1
+#endif
+#if Q8M_VOICE_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define Q8M_VOICE_AVX 1
 #endif
 
 namespace
@@ -183,6 +188,13 @@ inline __m128 foldedTerms(const float* weights, const Taps& taps)
 // Four frames' values in one register.
 using cFourValues = __m128;
 
+// The last step of a four-frame sum: (a0 + a2, b0 + b2, a1 + a3, b1 + b3) and the same of c
+// and d give the four frames' sums, (a0 + a2) + (a1 + a3) and so on.
+inline cFourValues halvesAdded(__m128 ab, __m128 cd)
+{
+    return _mm_add_ps(_mm_movelh_ps(ab, cd), _mm_movehl_ps(cd, ab));
+}
+
 inline cFourValues scaledBy256(cFourValues values)
 {
     return _mm_mul_ps(values, _mm_set1_ps(256.0f));
@@ -203,7 +215,7 @@ inline cFourValues dotFour(const float* table, const std::size_t* rows, const Ta
     // (a0 + a2, b0 + b2, a1 + a3, b1 + b3) and the same of c and d; then their halves added.
     const __m128 ab = _mm_add_ps(_mm_unpacklo_ps(a, b), _mm_unpackhi_ps(a, b));
     const __m128 cd = _mm_add_ps(_mm_unpacklo_ps(c, d), _mm_unpackhi_ps(c, d));
-    return _mm_add_ps(_mm_movelh_ps(ab, cd), _mm_movehl_ps(cd, ab));
+    return halvesAdded(ab, cd);
 }
 #else
 struct cFourValues
@@ -320,6 +332,53 @@ struct cCubicReader
     }
     static const float* weights(const cVoiceTables& t, std::uint64_t position) { return table(t) + row(position); }
 };
+
+// How many of count frames from position on, increment apart, lie before limit.
+int framesBefore(std::uint64_t position, std::uint64_t increment, std::uint64_t limit, int count)
+{
+    if (position >= limit)
+        return 0;
+    if (increment == 0)
+        return count;
+    return static_cast<int>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(count), (limit - 1 - position) / increment + 1));
+}
+
+#if Q8M_VOICE_AVX
+// groups × 4 frames of the 8-tap reader in 256-bit registers, each frame's taps from
+// points[firstTap(position)]: a frame's eight products in one register, then the sums of
+// dotFour in its very order (the halves of each frame, then pairs of frames), so the same
+// values. Returns the position after them.
+__attribute__((target("avx"))) std::uint64_t readEightTapGroupsWide(float* out, int groups, std::uint64_t position,
+                                                                    std::uint64_t increment, const float* table,
+                                                                    const float* points)
+{
+    for (int g = 0; g < groups; ++g, out += 4)
+    {
+        __m256 products[4];
+        for (__m256& p : products)
+        {
+            p = _mm256_mul_ps(_mm256_loadu_ps(table + cSincReader::row(position)),
+                              _mm256_loadu_ps(points + firstTap(position)));
+            position += increment;
+        }
+        // Lanes k of frames 0 and 2, then 1 and 3: terms k + terms k + 4, as foldedTerms adds them.
+        const __m256 low02 = _mm256_insertf128_ps(products[0], _mm256_castps256_ps128(products[2]), 1);
+        const __m256 high02 = _mm256_permute2f128_ps(products[0], products[2], 0x31);
+        const __m256 low13 = _mm256_insertf128_ps(products[1], _mm256_castps256_ps128(products[3]), 1);
+        const __m256 high13 = _mm256_permute2f128_ps(products[1], products[3], 0x31);
+        const __m256 folded02 = _mm256_add_ps(low02, high02);
+        const __m256 folded13 = _mm256_add_ps(low13, high13);
+        // The pairs of dotFour, of frames 0 and 1 in the low half, 2 and 3 in the high one.
+        const __m256 pairs =
+            _mm256_add_ps(_mm256_unpacklo_ps(folded02, folded13), _mm256_unpackhi_ps(folded02, folded13));
+        const __m128 ab = _mm256_castps256_ps128(pairs);
+        const __m128 cd = _mm256_extractf128_ps(pairs, 1);
+        storeFour(halvesAdded(ab, cd), out);
+    }
+    return position;
+}
+#endif
 } // namespace
 
 void cDspVoiceSample::setData(const std::int16_t* data, const std::uint8_t* extension, std::uint32_t dataPoints,
@@ -649,54 +708,60 @@ int cDspVoiceWg::readDirect(float* out, int count)
     return count;
 }
 
+template <class Reader, class TapsAt>
+std::uint64_t cDspVoiceWg::readGroups(float* out, int groups, std::uint64_t position, TapsAt tapsAt) const
+{
+    using Taps = decltype(tapsAt(position));
+    const std::uint64_t increment = m_phase.increment;
+    const float* table = Reader::table(voiceTables());
+#if Q8M_VOICE_AVX
+    if constexpr (Reader::kTaps == 8 && std::is_same_v<Taps, cFloatTaps>)
+    {
+        if (m_wideReads)
+            return readEightTapGroupsWide(out, groups, position, increment, table, tapsAt(0).points);
+    }
+#endif
+    for (int g = 0; g < groups; ++g, out += 4)
+    {
+        std::size_t rows[4];
+        Taps taps[4];
+        for (int f = 0; f < 4; ++f, position += increment)
+        {
+            taps[f] = tapsAt(position);
+            rows[f] = Reader::row(position);
+        }
+        const cFourValues values = dotFour<Reader::kTaps>(table, rows, taps);
+        if constexpr (Taps::kScaled)
+            storeFour(scaledBy256(values), out);
+        else
+            storeFour(values, out);
+    }
+    return position;
+}
+
 template <class Reader, class TapsAt, class MoveBack>
 void cDspVoiceWg::readFrames(float* out, int count, std::uint64_t origin, TapsAt tapsAt, std::uint64_t moveFrom,
                              MoveBack moveBack)
 {
-    // Four frames interpolated at once; four that all lie before moveFrom need no check of their own.
+    // Four frames interpolated at once while all four lie before moveFrom; one at a time
+    // where a move falls among them (taken back first) and at the end.
     using Taps = decltype(tapsAt(m_phase.position));
     const cVoiceTables& tables = voiceTables();
     std::uint64_t position = m_phase.position - origin;
     const std::uint64_t increment = m_phase.increment;
-    const std::uint64_t threeIncrements = 3 * increment;
-    const float* table = Reader::table(tables);
-    auto interpolateFour = [&]() {
-        std::size_t rows[4];
-        Taps taps[4];
-        if (position + threeIncrements < moveFrom)
-        {
-            for (int f = 0; f < 4; ++f, position += increment)
-            {
-                taps[f] = tapsAt(position);
-                rows[f] = Reader::row(position);
-            }
-        }
-        else
-        {
-            for (int f = 0; f < 4; ++f, position += increment)
-            {
-                if (position >= moveFrom)
-                    moveBack(position);
-                taps[f] = tapsAt(position);
-                rows[f] = Reader::row(position);
-            }
-        }
-        const cFourValues values = dotFour<Reader::kTaps>(table, rows, taps);
-        if constexpr (Taps::kScaled)
-            return scaledBy256(values);
-        else
-            return values;
-    };
     int i = 0;
-    for (; i + 4 <= count; i += 4)
-        storeFour(interpolateFour(), out + i);
-    for (; i < count; ++i, position += increment)
+    while (i < count)
     {
+        const int groups = count - i >= 4 ? framesBefore(position, increment, moveFrom, count - i) / 4 : 0;
+        position = readGroups<Reader>(out + i, groups, position, tapsAt);
+        i += 4 * groups;
+        if (i == count)
+            break;
         if (position >= moveFrom)
             moveBack(position);
-        const Taps taps = tapsAt(position);
-        const float value = dotOne<Reader::kTaps>(Reader::weights(tables, position), taps);
-        out[i] = Taps::kScaled ? value * 256.0f : value;
+        const float value = dotOne<Reader::kTaps>(Reader::weights(tables, position), tapsAt(position));
+        out[i++] = Taps::kScaled ? value * 256.0f : value;
+        position += increment;
     }
     m_phase.position = position + origin;
 }
@@ -765,20 +830,21 @@ int cDspVoiceWg::readPoints(float* out)
     return frames;
 }
 
-void cDspVoiceWg::renderTwoLines(float* left, float* right)
+void cDspVoiceWg::renderTwoLines(float* left, float* right, Registers registers)
 {
     alignas(16) float samples[kDspBlockSize];
-    const int frames = readTwoLines(samples);
+    const int frames = readTwoLines(samples, registers);
     if (frames == kNoBlock)
         return;
     cDspVoiceBiquad* const filter[] = { &m_filter };
     float* const block[] = { samples };
-    cDspVoiceBiquadLanes::process(filter, block, 1);
+    cDspVoiceBiquadLanes::process(filter, block, 1, registers);
     addTwoLines(left, right, samples, frames);
 }
 
-int cDspVoiceWg::readTwoLines(float* samples)
+int cDspVoiceWg::readTwoLines(float* samples, Registers registers)
 {
+    m_wideReads = cDspVoiceBiquadLanes::isWide(registers);
     return readBlock<cSincReader>(samples);
 }
 
