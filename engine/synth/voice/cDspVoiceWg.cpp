@@ -258,17 +258,59 @@ inline float dotOne(const float* weights, const Taps& taps)
     return laneSum<N>(terms);
 }
 
-// lines[k][i] += samples[i] × (start[k] + step[k] × i) for frames 0 .. frames, each sample
-// read once for all lines. Returns the samples' largest positive swing, 0 at least; NaN
-// values are passed over.
+#if Q8M_VOICE_AVX
+// The frames of addRamped in eights, in 256-bit registers: the same products and sums lane by
+// lane. Returns how many frames it added; largest takes their swing.
 template <int LineCount>
-float addRamped(float* const* lines, const float* samples, const float* start, const float* step, int frames)
+__attribute__((target("avx"))) int addRampedEights(float* const* lines, const float* samples, const float* start,
+                                                   const float* step, int frames, float& largest)
+{
+    __m256 starts[static_cast<std::size_t>(LineCount)];
+    __m256 steps[static_cast<std::size_t>(LineCount)];
+    for (int k = 0; k < LineCount; ++k)
+    {
+        starts[k] = _mm256_set1_ps(start[k]);
+        steps[k] = _mm256_set1_ps(step[k]);
+    }
+    int i = 0;
+    __m256 swing = _mm256_setzero_ps();
+    __m256 index = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    for (; i + 8 <= frames; i += 8)
+    {
+        const __m256 x = _mm256_loadu_ps(samples + i);
+        swing = _mm256_max_ps(x, swing);
+        for (int k = 0; k < LineCount; ++k)
+        {
+            const __m256 gain = _mm256_add_ps(starts[k], _mm256_mul_ps(steps[k], index));
+            _mm256_storeu_ps(lines[k] + i, _mm256_add_ps(_mm256_loadu_ps(lines[k] + i), _mm256_mul_ps(x, gain)));
+        }
+        index = _mm256_add_ps(index, _mm256_set1_ps(8.0f));
+    }
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, swing);
+    largest = *std::max_element(lanes, lanes + 8);
+    return i;
+}
+#endif
+
+// lines[k][i] += samples[i] × (start[k] + step[k] × i) for frames 0 .. frames, each sample
+// read once for all lines, in 256-bit registers when wide. Returns the samples' largest
+// positive swing, 0 at least; NaN values are passed over.
+template <int LineCount>
+float addRamped(float* const* lines, const float* samples, const float* start, const float* step, int frames, bool wide)
 {
     int i = 0;
     float largest = 0.0f;
+#if Q8M_VOICE_AVX
+    if (wide)
+        i = addRampedEights<LineCount>(lines, samples, start, step, frames, largest);
+#else
+    (void)wide;
+#endif
 #if Q8M_VOICE_SSE2
     __m128 swing = _mm_setzero_ps();
-    __m128 index = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    const auto first = static_cast<float>(i);
+    __m128 index = _mm_setr_ps(first, first + 1.0f, first + 2.0f, first + 3.0f);
     for (; i + 4 <= frames; i += 4)
     {
         const __m128 x = _mm_loadu_ps(samples + i);
@@ -282,7 +324,7 @@ float addRamped(float* const* lines, const float* samples, const float* start, c
     }
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, swing);
-    largest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    largest = std::max(largest, std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3])));
 #endif
     for (; i < frames; ++i)
     {
@@ -717,7 +759,7 @@ std::uint64_t cDspVoiceWg::readGroups(float* out, int groups, std::uint64_t posi
 #if Q8M_VOICE_AVX
     if constexpr (Reader::kTaps == 8 && std::is_same_v<Taps, cFloatTaps>)
     {
-        if (m_wideReads)
+        if (m_wideRegisters)
             return readEightTapGroupsWide(out, groups, position, increment, table, tapsAt(0).points);
     }
 #endif
@@ -844,7 +886,7 @@ void cDspVoiceWg::renderTwoLines(float* left, float* right, Registers registers)
 
 int cDspVoiceWg::readTwoLines(float* samples, Registers registers)
 {
-    m_wideReads = cDspVoiceBiquadLanes::isWide(registers);
+    m_wideRegisters = cDspVoiceBiquadLanes::isWide(registers);
     return readBlock<cSincReader>(samples);
 }
 
@@ -854,8 +896,9 @@ void cDspVoiceWg::addTwoLines(float* left, float* right, const float* samples, i
     addBlock<2>(lines, samples, frames);
 }
 
-void cDspVoiceWg::renderThreeLines(float* left, float* right, float* third)
+void cDspVoiceWg::renderThreeLines(float* left, float* right, float* third, Registers registers)
 {
+    m_wideRegisters = cDspVoiceBiquadLanes::isWide(registers);
     alignas(16) float samples[kDspBlockSize];
     const int frames = readBlock<cCubicReader>(samples);
     if (frames == kNoBlock)
@@ -933,7 +976,7 @@ void cDspVoiceWg::addBlock(float* const* lines, const float* samples, int frames
         step[k] = (m_blockGain * m_lineTarget[k] - start[k]) / static_cast<float>(kDspBlockSize);
         m_linePrevious[k] = start[k] + step[k] * static_cast<float>(frames);
     }
-    const float peak = addRamped<LineCount>(lines, samples, start, step, frames);
+    const float peak = addRamped<LineCount>(lines, samples, start, step, frames, m_wideRegisters);
     updateLevel(peak, m_envelopeGain);
 }
 

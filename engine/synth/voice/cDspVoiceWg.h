@@ -83,17 +83,19 @@ public:
 
     using Registers = cDspVoiceBiquadLanes::Registers;
 
-    // One block added into left and right: windowed-sinc reader (8 taps). The reader and the
-    // filter use the registers given; all give the same samples.
+    // One block added into left and right: windowed-sinc reader (8 taps). The reader, the
+    // filter and the mix use the registers given; all give the same samples.
     void renderTwoLines(float* left, float* right, Registers registers = Registers::kWidest);
     // renderTwoLines in three steps, so that the filters of several voices can run side by
     // side between them: readTwoLines reads the block into samples (kNoBlock while the start
-    // delay runs, nothing to add then), getFilter() filters it in place, addTwoLines adds it.
+    // delay runs, nothing to add then), getFilter() filters it in place, addTwoLines adds it
+    // in the registers readTwoLines was given.
     static constexpr int kNoBlock = -1;
     int readTwoLines(float* samples, Registers registers = Registers::kWidest);
     void addTwoLines(float* left, float* right, const float* samples, int frames);
-    // One block added into left, right and third: cubic reader (4 points).
-    void renderThreeLines(float* left, float* right, float* third);
+    // One block added into left, right and third: cubic reader (4 points); its mix uses the
+    // registers given, which all give the same samples.
+    void renderThreeLines(float* left, float* right, float* third, Registers registers = Registers::kWidest);
 
     // Linear gains; setGain and setNoteOnGain scale 24-bit points to ±1.
     void setGain(float gain) { m_gain = gain * kPointScale; }
@@ -259,8 +261,8 @@ private:
 
     double m_pitchRatio = 1.0;
     bool m_firstBlock = true;
-    // Of the block between readBlock and addBlock.
-    bool m_wideReads = false;
+    // Of the block between readBlock and addBlock; whether its reads and mix use 256-bit registers.
+    bool m_wideRegisters = false;
     float m_blockGain = 0.0f;
     float m_envelopeGain = 0.0f;
     float m_level = 1.0f;

@@ -934,7 +934,7 @@ TEST(VoiceRender, ReadersPlayTheirDefinitionAtEveryLoopBoundary)
                 }
 }
 
-TEST(VoiceRender, TheReaderGivesTheSameSamplesInEitherRegisters)
+TEST(VoiceRender, ReadersAndMixGiveTheSameSamplesInEitherRegisters)
 {
     using Registers = cDspVoiceWg::Registers;
     if (!cDspVoiceBiquadLanes::isWide(Registers::kWidest))
@@ -943,39 +943,44 @@ TEST(VoiceRender, TheReaderGivesTheSameSamplesInEitherRegisters)
     // from the sample, samples without loop that end; pitches up to past 256 points a block.
     constexpr int kBlocks = 40;
     const NoiseSample noise(11);
-    for (const bool withExtension : { false, true })
-        for (const LoopCase& c : kLoopCases)
-            for (const double ratio : kLoopRatios)
-            {
-                const int end = c.loop ? c.loopStart + c.loopLength + 50 : 1500;
-                auto render = [&](Registers registers) {
-                    VoiceRig rig;
-                    rig.setSample(noise.words, c.offset, end, c.loopStart, c.loopStart + c.loopLength, c.loop, false,
-                                  withExtension ? noise.extension : std::vector<std::uint8_t>());
-                    rig.wg().setPitchRatio(ratio);
-                    rig.wg().setFilter(cDspVoiceBiquad::kLowPass, 11000.0f, 1.5f, 0.0f);
-                    EXPECT_EQ(rig.startVoice(), 0);
-                    std::vector<float> out;
-                    for (int b = 0; b < kBlocks && !rig.wg().hasEnded(); ++b)
-                    {
-                        float left[kBlock] = {};
-                        float right[kBlock] = {};
-                        rig.wg().renderTwoLines(left, right, registers);
-                        out.insert(out.end(), left, left + kBlock);
-                        out.insert(out.end(), right, right + kBlock);
-                    }
-                    return out;
-                };
-                const std::vector<float> wide = render(Registers::kWidest);
-                const std::vector<float> narrow = render(Registers::kNarrow);
-                const std::string name = std::string(withExtension ? "24-bit" : "16-bit") + ", loop " +
-                                         std::to_string(c.loopStart) + "+" + std::to_string(c.loopLength) +
-                                         (c.loop ? "" : " (off)") + ", ratio " + std::to_string(ratio);
-                ASSERT_GT(*std::max_element(wide.begin(), wide.end()), 0.01f) << name;
-                ASSERT_EQ(wide.size(), narrow.size()) << name;
-                int differing = 0;
-                for (std::size_t n = 0; n < wide.size(); ++n)
-                    differing += wide[n] != narrow[n] ? 1 : 0;
-                EXPECT_EQ(differing, 0) << name;
-            }
+    for (const Reader& r : kReaders)
+        for (const bool withExtension : { false, true })
+            for (const LoopCase& c : kLoopCases)
+                for (const double ratio : kLoopRatios)
+                {
+                    const int end = c.loop ? c.loopStart + c.loopLength + 50 : 1500;
+                    auto render = [&](Registers registers) {
+                        VoiceRig rig(r.thirdLine);
+                        rig.setSample(noise.words, c.offset, end, c.loopStart, c.loopStart + c.loopLength, c.loop,
+                                      false, withExtension ? noise.extension : std::vector<std::uint8_t>());
+                        rig.wg().setPitchRatio(ratio);
+                        rig.wg().setFilter(cDspVoiceBiquad::kLowPass, 11000.0f, 1.5f, 0.0f);
+                        EXPECT_EQ(rig.startVoice(), 0);
+                        std::vector<float> out;
+                        for (int b = 0; b < kBlocks && !rig.wg().hasEnded(); ++b)
+                        {
+                            float left[kBlock] = {};
+                            float right[kBlock] = {};
+                            float third[kBlock] = {};
+                            if (r.thirdLine)
+                                rig.wg().renderThreeLines(left, right, third, registers);
+                            else
+                                rig.wg().renderTwoLines(left, right, registers);
+                            for (const float* line : { left, right, third })
+                                out.insert(out.end(), line, line + kBlock);
+                        }
+                        return out;
+                    };
+                    const std::vector<float> wide = render(Registers::kWidest);
+                    const std::vector<float> narrow = render(Registers::kNarrow);
+                    const std::string name = std::string(r.name) + (withExtension ? " 24-bit" : " 16-bit") + ", loop " +
+                                             std::to_string(c.loopStart) + "+" + std::to_string(c.loopLength) +
+                                             (c.loop ? "" : " (off)") + ", ratio " + std::to_string(ratio);
+                    ASSERT_GT(*std::max_element(wide.begin(), wide.end()), 0.01f) << name;
+                    ASSERT_EQ(wide.size(), narrow.size()) << name;
+                    int differing = 0;
+                    for (std::size_t n = 0; n < wide.size(); ++n)
+                        differing += wide[n] != narrow[n] ? 1 : 0;
+                    EXPECT_EQ(differing, 0) << name;
+                }
 }
