@@ -387,36 +387,54 @@ int framesBefore(std::uint64_t position, std::uint64_t increment, std::uint64_t 
 }
 
 #if Q8M_VOICE_AVX
-// groups × 4 frames of the 8-tap reader in 256-bit registers, each frame's taps from
-// points[firstTap(position)]: a frame's eight products in one register, then the sums of
-// dotFour in its very order (the halves of each frame, then pairs of frames), so the same
+// The eight products of the frame at position, its taps from points[firstTap(position)];
+// position moves on to the next frame.
+__attribute__((target("avx"))) inline __m256 eightProducts(const float* table, const float* points,
+                                                           std::uint64_t& position, std::uint64_t increment)
+{
+    const __m256 products = _mm256_mul_ps(_mm256_loadu_ps(table + cSincReader::row(position)),
+                                          _mm256_loadu_ps(points + firstTap(position)));
+    position += increment;
+    return products;
+}
+
+// The first steps of dotFour for frames a and b in the low half, c and d in the high one:
+// each frame's terms k + terms k + 4 (foldedTerms), then (a0 + a2, b0 + b2, a1 + a3, b1 + b3)
+// and the same of c and d.
+__attribute__((target("avx"))) inline __m256 pairSums(__m256 a, __m256 b, __m256 c, __m256 d)
+{
+    const __m256 foldedAC =
+        _mm256_add_ps(_mm256_insertf128_ps(a, _mm256_castps256_ps128(c), 1), _mm256_permute2f128_ps(a, c, 0x31));
+    const __m256 foldedBD =
+        _mm256_add_ps(_mm256_insertf128_ps(b, _mm256_castps256_ps128(d), 1), _mm256_permute2f128_ps(b, d, 0x31));
+    return _mm256_add_ps(_mm256_unpacklo_ps(foldedAC, foldedBD), _mm256_unpackhi_ps(foldedAC, foldedBD));
+}
+
+// groups × 4 frames of the 8-tap reader in 256-bit registers, eight frames a step: a frame's
+// eight products in one register, then the sums of dotFour in its very order, so the same
 // values. Returns the position after them.
 __attribute__((target("avx"))) std::uint64_t readEightTapGroupsWide(float* out, int groups, std::uint64_t position,
                                                                     std::uint64_t increment, const float* table,
                                                                     const float* points)
 {
-    for (int g = 0; g < groups; ++g, out += 4)
+    int g = 0;
+    for (; g + 2 <= groups; g += 2, out += 8)
     {
-        __m256 products[4];
-        for (__m256& p : products)
-        {
-            p = _mm256_mul_ps(_mm256_loadu_ps(table + cSincReader::row(position)),
-                              _mm256_loadu_ps(points + firstTap(position)));
-            position += increment;
-        }
-        // Lanes k of frames 0 and 2, then 1 and 3: terms k + terms k + 4, as foldedTerms adds them.
-        const __m256 low02 = _mm256_insertf128_ps(products[0], _mm256_castps256_ps128(products[2]), 1);
-        const __m256 high02 = _mm256_permute2f128_ps(products[0], products[2], 0x31);
-        const __m256 low13 = _mm256_insertf128_ps(products[1], _mm256_castps256_ps128(products[3]), 1);
-        const __m256 high13 = _mm256_permute2f128_ps(products[1], products[3], 0x31);
-        const __m256 folded02 = _mm256_add_ps(low02, high02);
-        const __m256 folded13 = _mm256_add_ps(low13, high13);
-        // The pairs of dotFour, of frames 0 and 1 in the low half, 2 and 3 in the high one.
-        const __m256 pairs =
-            _mm256_add_ps(_mm256_unpacklo_ps(folded02, folded13), _mm256_unpackhi_ps(folded02, folded13));
-        const __m128 ab = _mm256_castps256_ps128(pairs);
-        const __m128 cd = _mm256_extractf128_ps(pairs, 1);
-        storeFour(halvesAdded(ab, cd), out);
+        __m256 p[8];
+        for (__m256& products : p)
+            products = eightProducts(table, points, position, increment);
+        // Frames 0, 1 | 4, 5 and 2, 3 | 6, 7, so that halvesAdded's step gives all eight in order.
+        const __m256 x = pairSums(p[0], p[1], p[4], p[5]);
+        const __m256 y = pairSums(p[2], p[3], p[6], p[7]);
+        _mm256_storeu_ps(out, _mm256_add_ps(_mm256_shuffle_ps(x, y, 0x44), _mm256_shuffle_ps(x, y, 0xEE)));
+    }
+    if (g < groups)
+    {
+        __m256 p[4];
+        for (__m256& products : p)
+            products = eightProducts(table, points, position, increment);
+        const __m256 pairs = pairSums(p[0], p[1], p[2], p[3]);
+        storeFour(halvesAdded(_mm256_castps256_ps128(pairs), _mm256_extractf128_ps(pairs, 1)), out);
     }
     return position;
 }
