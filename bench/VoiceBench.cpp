@@ -1,6 +1,9 @@
 // Render cost of one sample voice per 64-frame block, for each reader, reported as the
-// number of such voices one core renders in real time at 48 kHz ("voices_per_core").
+// number of such voices one core renders in real time at 48 kHz ("voices_per_core"). The
+// context printed before the figures names the CPU ("cpu"), each figure's label the registers
+// the voice's reader uses.
 
+#include "BenchMachine.h"
 #include "cDspVoice.h"
 
 #include <benchmark/benchmark.h>
@@ -96,7 +99,16 @@ void renderVoice(benchmark::State& state, bool thirdLine, bool modulated)
     // Audio seconds rendered per second of rendering: how many such voices keep up in real time.
     const double blockSeconds = kDspBlockSize / static_cast<double>(kEngineRate);
     state.counters["voices_per_core"] = static_cast<double>(state.iterations()) * blockSeconds / elapsed;
+    // The 8-tap reader and the filter lanes take the registers the CPU has; the 4-point reader 128-bit ones.
+    const bool wide = !thirdLine && cDspVoiceBiquadLanes::isWide(cDspVoiceBiquadLanes::Registers::kWidest);
+    state.SetLabel(wide ? "256-bit registers" : "128-bit registers");
 }
+
+// Added before the benchmarks run, so that their context names the machine.
+const bool kMachineNamed = [] {
+    benchmark::AddCustomContext("cpu", benchMachine());
+    return true;
+}();
 
 void BM_VoiceSinc8(benchmark::State& state)
 {

@@ -3,10 +3,14 @@
 // then the damper up and a 5 s tail; 48 kHz float stereo, polyphony 320, FluidSynth's
 // reverb and chorus off (the engine's master reverb switched off too).
 //
+// The table starts with the CPU the figures come from: its model, its L1 data cache per core
+// and the registers the voices' reader and filters use on it.
+//
 // Each run renders the workload through the engine (cSynth and the renderer, offline) and
 // through libfluidsynth, alternating every 0.1 s of audio so that both meet the machine in the
-// same state, and takes the CPU time of each; the table gives the medians and the median ratio. Peak memory is the resident-set growth of a child process that
-// loads the bank and renders the workload once, for each engine on its own.
+// same state, and takes the CPU time of each; the table gives the medians and the median
+// ratio. Peak memory is the resident-set growth of a child process that loads the bank and
+// renders the workload once, for each engine on its own.
 //
 //   q8m_bench_fluid [--runs N] [--chords 8,32,128] [--engine both|q8m|fluid]
 //                   [--write-reference DIR] [--compare DIR]
@@ -15,8 +19,10 @@
 // right block per 64 frames) in DIR/q8m-workload-<notes>.f32; --compare reads them back and
 // reports how far the current render is from them.
 
+#include "BenchMachine.h"
 #include "cAudioProcessorThread.h"
 #include "cDspBase.h"
+#include "cDspVoiceBiquad.h"
 #include "cLog.h"
 #include "cMidiEvent.h"
 #include "cSynth.h"
@@ -341,6 +347,13 @@ double childPeakMiB(const std::vector<sEvent>* events)
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
+void printMachine()
+{
+    std::printf("CPU: %s; voice reader and filters in %s registers\n", benchMachine().c_str(),
+                cDspVoiceBiquadLanes::isWide(cDspVoiceBiquadLanes::Registers::kWidest) ? "256-bit" : "128-bit");
+    std::fflush(stdout);
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -531,6 +544,7 @@ int main(int argc, char** argv)
         return 1;
     }
     cLog::getInstance()->enableLevel(cLog::kError, true);
+    printMachine();
     for (int notes : options.chords)
         printMemory(options, notes);
     for (int notes : options.chords)

@@ -405,16 +405,21 @@ void runLanes(cFilterLanes<Groups>& f, __m128 (*io)[Groups], int from, int to, b
 }
 } // namespace
 
+bool cDspVoiceBiquadLanes::isWide(Registers registers)
+{
+#if Q8M_VOICE_FILTER_AVX
+    return registers == Registers::kWidest && kHasAvx;
+#else
+    (void)registers;
+    return false;
+#endif
+}
+
 template <std::size_t Groups>
 void cDspVoiceBiquadLanes::processGroups(cDspVoiceBiquad* const* filters, float* const* samples, int count,
                                          Registers registers)
 {
-#if Q8M_VOICE_FILTER_AVX
-    const bool wide = registers == Registers::kWidest && kHasAvx;
-#else
-    const bool wide = false;
-    (void)registers;
-#endif
+    const bool wide = isWide(registers);
     // Lanes past count take a filter of zeros, which gives zeros.
     const cDspBiquadCoefficients none { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     cDspBiquadCoefficients unusedSets[kLaneWidth];

@@ -198,6 +198,9 @@ public:
         kNarrow
     };
 
+    // Whether registers stands for 256-bit registers on this CPU (asked once at load time).
+    static bool isWide(Registers registers);
+
     // samples[i][0 .. kDspBlockSize) through filters[i] in place, for count filters (at most kMaxFilters).
     static void process(cDspVoiceBiquad* const* filters, float* const* samples, int count,
                         Registers registers = Registers::kWidest);

@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define Q8M_VOICE_SSE2 1
+#endif
+#if Q8M_VOICE_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define Q8M_VOICE_AVX 1
 #endif
 
 namespace
@@ -183,6 +188,13 @@ inline __m128 foldedTerms(const float* weights, const Taps& taps)
 // Four frames' values in one register.
 using cFourValues = __m128;
 
+// The last step of a four-frame sum: (a0 + a2, b0 + b2, a1 + a3, b1 + b3) and the same of c
+// and d give the four frames' sums, (a0 + a2) + (a1 + a3) and so on.
+inline cFourValues halvesAdded(__m128 ab, __m128 cd)
+{
+    return _mm_add_ps(_mm_movelh_ps(ab, cd), _mm_movehl_ps(cd, ab));
+}
+
 inline cFourValues scaledBy256(cFourValues values)
 {
     return _mm_mul_ps(values, _mm_set1_ps(256.0f));
@@ -203,7 +215,7 @@ inline cFourValues dotFour(const float* table, const std::size_t* rows, const Ta
     // (a0 + a2, b0 + b2, a1 + a3, b1 + b3) and the same of c and d; then their halves added.
     const __m128 ab = _mm_add_ps(_mm_unpacklo_ps(a, b), _mm_unpackhi_ps(a, b));
     const __m128 cd = _mm_add_ps(_mm_unpacklo_ps(c, d), _mm_unpackhi_ps(c, d));
-    return _mm_add_ps(_mm_movelh_ps(ab, cd), _mm_movehl_ps(cd, ab));
+    return halvesAdded(ab, cd);
 }
 #else
 struct cFourValues
@@ -246,17 +258,59 @@ inline float dotOne(const float* weights, const Taps& taps)
     return laneSum<N>(terms);
 }
 
-// lines[k][i] += samples[i] × (start[k] + step[k] × i) for frames 0 .. frames, each sample
-// read once for all lines. Returns the samples' largest positive swing, 0 at least; NaN
-// values are passed over.
+#if Q8M_VOICE_AVX
+// The frames of addRamped in eights, in 256-bit registers: the same products and sums lane by
+// lane. Returns how many frames it added; largest takes their swing.
 template <int LineCount>
-float addRamped(float* const* lines, const float* samples, const float* start, const float* step, int frames)
+__attribute__((target("avx"))) int addRampedEights(float* const* lines, const float* samples, const float* start,
+                                                   const float* step, int frames, float& largest)
+{
+    __m256 starts[static_cast<std::size_t>(LineCount)];
+    __m256 steps[static_cast<std::size_t>(LineCount)];
+    for (int k = 0; k < LineCount; ++k)
+    {
+        starts[k] = _mm256_set1_ps(start[k]);
+        steps[k] = _mm256_set1_ps(step[k]);
+    }
+    int i = 0;
+    __m256 swing = _mm256_setzero_ps();
+    __m256 index = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    for (; i + 8 <= frames; i += 8)
+    {
+        const __m256 x = _mm256_loadu_ps(samples + i);
+        swing = _mm256_max_ps(x, swing);
+        for (int k = 0; k < LineCount; ++k)
+        {
+            const __m256 gain = _mm256_add_ps(starts[k], _mm256_mul_ps(steps[k], index));
+            _mm256_storeu_ps(lines[k] + i, _mm256_add_ps(_mm256_loadu_ps(lines[k] + i), _mm256_mul_ps(x, gain)));
+        }
+        index = _mm256_add_ps(index, _mm256_set1_ps(8.0f));
+    }
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, swing);
+    largest = *std::max_element(lanes, lanes + 8);
+    return i;
+}
+#endif
+
+// lines[k][i] += samples[i] × (start[k] + step[k] × i) for frames 0 .. frames, each sample
+// read once for all lines, in 256-bit registers when wide. Returns the samples' largest
+// positive swing, 0 at least; NaN values are passed over.
+template <int LineCount>
+float addRamped(float* const* lines, const float* samples, const float* start, const float* step, int frames, bool wide)
 {
     int i = 0;
     float largest = 0.0f;
+#if Q8M_VOICE_AVX
+    if (wide)
+        i = addRampedEights<LineCount>(lines, samples, start, step, frames, largest);
+#else
+    (void)wide;
+#endif
 #if Q8M_VOICE_SSE2
     __m128 swing = _mm_setzero_ps();
-    __m128 index = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    const auto first = static_cast<float>(i);
+    __m128 index = _mm_setr_ps(first, first + 1.0f, first + 2.0f, first + 3.0f);
     for (; i + 4 <= frames; i += 4)
     {
         const __m128 x = _mm_loadu_ps(samples + i);
@@ -270,7 +324,7 @@ float addRamped(float* const* lines, const float* samples, const float* start, c
     }
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, swing);
-    largest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    largest = std::max(largest, std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3])));
 #endif
     for (; i < frames; ++i)
     {
@@ -320,6 +374,71 @@ struct cCubicReader
     }
     static const float* weights(const cVoiceTables& t, std::uint64_t position) { return table(t) + row(position); }
 };
+
+// How many of count frames from position on, increment apart, lie before limit.
+int framesBefore(std::uint64_t position, std::uint64_t increment, std::uint64_t limit, int count)
+{
+    if (position >= limit)
+        return 0;
+    if (increment == 0)
+        return count;
+    return static_cast<int>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(count), (limit - 1 - position) / increment + 1));
+}
+
+#if Q8M_VOICE_AVX
+// The eight products of the frame at position, its taps from points[firstTap(position)];
+// position moves on to the next frame.
+__attribute__((target("avx"))) inline __m256 eightProducts(const float* table, const float* points,
+                                                           std::uint64_t& position, std::uint64_t increment)
+{
+    const __m256 products = _mm256_mul_ps(_mm256_loadu_ps(table + cSincReader::row(position)),
+                                          _mm256_loadu_ps(points + firstTap(position)));
+    position += increment;
+    return products;
+}
+
+// The first steps of dotFour for frames a and b in the low half, c and d in the high one:
+// each frame's terms k + terms k + 4 (foldedTerms), then (a0 + a2, b0 + b2, a1 + a3, b1 + b3)
+// and the same of c and d.
+__attribute__((target("avx"))) inline __m256 pairSums(__m256 a, __m256 b, __m256 c, __m256 d)
+{
+    const __m256 foldedAC =
+        _mm256_add_ps(_mm256_insertf128_ps(a, _mm256_castps256_ps128(c), 1), _mm256_permute2f128_ps(a, c, 0x31));
+    const __m256 foldedBD =
+        _mm256_add_ps(_mm256_insertf128_ps(b, _mm256_castps256_ps128(d), 1), _mm256_permute2f128_ps(b, d, 0x31));
+    return _mm256_add_ps(_mm256_unpacklo_ps(foldedAC, foldedBD), _mm256_unpackhi_ps(foldedAC, foldedBD));
+}
+
+// groups × 4 frames of the 8-tap reader in 256-bit registers, eight frames a step: a frame's
+// eight products in one register, then the sums of dotFour in its very order, so the same
+// values. Returns the position after them.
+__attribute__((target("avx"))) std::uint64_t readEightTapGroupsWide(float* out, int groups, std::uint64_t position,
+                                                                    std::uint64_t increment, const float* table,
+                                                                    const float* points)
+{
+    int g = 0;
+    for (; g + 2 <= groups; g += 2, out += 8)
+    {
+        __m256 p[8];
+        for (__m256& products : p)
+            products = eightProducts(table, points, position, increment);
+        // Frames 0, 1 | 4, 5 and 2, 3 | 6, 7, so that halvesAdded's step gives all eight in order.
+        const __m256 x = pairSums(p[0], p[1], p[4], p[5]);
+        const __m256 y = pairSums(p[2], p[3], p[6], p[7]);
+        _mm256_storeu_ps(out, _mm256_add_ps(_mm256_shuffle_ps(x, y, 0x44), _mm256_shuffle_ps(x, y, 0xEE)));
+    }
+    if (g < groups)
+    {
+        __m256 p[4];
+        for (__m256& products : p)
+            products = eightProducts(table, points, position, increment);
+        const __m256 pairs = pairSums(p[0], p[1], p[2], p[3]);
+        storeFour(halvesAdded(_mm256_castps256_ps128(pairs), _mm256_extractf128_ps(pairs, 1)), out);
+    }
+    return position;
+}
+#endif
 } // namespace
 
 void cDspVoiceSample::setData(const std::int16_t* data, const std::uint8_t* extension, std::uint32_t dataPoints,
@@ -649,54 +768,60 @@ int cDspVoiceWg::readDirect(float* out, int count)
     return count;
 }
 
+template <class Reader, class TapsAt>
+std::uint64_t cDspVoiceWg::readGroups(float* out, int groups, std::uint64_t position, TapsAt tapsAt) const
+{
+    using Taps = decltype(tapsAt(position));
+    const std::uint64_t increment = m_phase.increment;
+    const float* table = Reader::table(voiceTables());
+#if Q8M_VOICE_AVX
+    if constexpr (Reader::kTaps == 8 && std::is_same_v<Taps, cFloatTaps>)
+    {
+        if (m_wideRegisters)
+            return readEightTapGroupsWide(out, groups, position, increment, table, tapsAt(0).points);
+    }
+#endif
+    for (int g = 0; g < groups; ++g, out += 4)
+    {
+        std::size_t rows[4];
+        Taps taps[4];
+        for (int f = 0; f < 4; ++f, position += increment)
+        {
+            taps[f] = tapsAt(position);
+            rows[f] = Reader::row(position);
+        }
+        const cFourValues values = dotFour<Reader::kTaps>(table, rows, taps);
+        if constexpr (Taps::kScaled)
+            storeFour(scaledBy256(values), out);
+        else
+            storeFour(values, out);
+    }
+    return position;
+}
+
 template <class Reader, class TapsAt, class MoveBack>
 void cDspVoiceWg::readFrames(float* out, int count, std::uint64_t origin, TapsAt tapsAt, std::uint64_t moveFrom,
                              MoveBack moveBack)
 {
-    // Four frames interpolated at once; four that all lie before moveFrom need no check of their own.
+    // Four frames interpolated at once while all four lie before moveFrom; one at a time
+    // where a move falls among them (taken back first) and at the end.
     using Taps = decltype(tapsAt(m_phase.position));
     const cVoiceTables& tables = voiceTables();
     std::uint64_t position = m_phase.position - origin;
     const std::uint64_t increment = m_phase.increment;
-    const std::uint64_t threeIncrements = 3 * increment;
-    const float* table = Reader::table(tables);
-    auto interpolateFour = [&]() {
-        std::size_t rows[4];
-        Taps taps[4];
-        if (position + threeIncrements < moveFrom)
-        {
-            for (int f = 0; f < 4; ++f, position += increment)
-            {
-                taps[f] = tapsAt(position);
-                rows[f] = Reader::row(position);
-            }
-        }
-        else
-        {
-            for (int f = 0; f < 4; ++f, position += increment)
-            {
-                if (position >= moveFrom)
-                    moveBack(position);
-                taps[f] = tapsAt(position);
-                rows[f] = Reader::row(position);
-            }
-        }
-        const cFourValues values = dotFour<Reader::kTaps>(table, rows, taps);
-        if constexpr (Taps::kScaled)
-            return scaledBy256(values);
-        else
-            return values;
-    };
     int i = 0;
-    for (; i + 4 <= count; i += 4)
-        storeFour(interpolateFour(), out + i);
-    for (; i < count; ++i, position += increment)
+    while (i < count)
     {
+        const int groups = count - i >= 4 ? framesBefore(position, increment, moveFrom, count - i) / 4 : 0;
+        position = readGroups<Reader>(out + i, groups, position, tapsAt);
+        i += 4 * groups;
+        if (i == count)
+            break;
         if (position >= moveFrom)
             moveBack(position);
-        const Taps taps = tapsAt(position);
-        const float value = dotOne<Reader::kTaps>(Reader::weights(tables, position), taps);
-        out[i] = Taps::kScaled ? value * 256.0f : value;
+        const float value = dotOne<Reader::kTaps>(Reader::weights(tables, position), tapsAt(position));
+        out[i++] = Taps::kScaled ? value * 256.0f : value;
+        position += increment;
     }
     m_phase.position = position + origin;
 }
@@ -765,20 +890,21 @@ int cDspVoiceWg::readPoints(float* out)
     return frames;
 }
 
-void cDspVoiceWg::renderTwoLines(float* left, float* right)
+void cDspVoiceWg::renderTwoLines(float* left, float* right, Registers registers)
 {
     alignas(16) float samples[kDspBlockSize];
-    const int frames = readTwoLines(samples);
+    const int frames = readTwoLines(samples, registers);
     if (frames == kNoBlock)
         return;
     cDspVoiceBiquad* const filter[] = { &m_filter };
     float* const block[] = { samples };
-    cDspVoiceBiquadLanes::process(filter, block, 1);
+    cDspVoiceBiquadLanes::process(filter, block, 1, registers);
     addTwoLines(left, right, samples, frames);
 }
 
-int cDspVoiceWg::readTwoLines(float* samples)
+int cDspVoiceWg::readTwoLines(float* samples, Registers registers)
 {
+    m_wideRegisters = cDspVoiceBiquadLanes::isWide(registers);
     return readBlock<cSincReader>(samples);
 }
 
@@ -788,8 +914,9 @@ void cDspVoiceWg::addTwoLines(float* left, float* right, const float* samples, i
     addBlock<2>(lines, samples, frames);
 }
 
-void cDspVoiceWg::renderThreeLines(float* left, float* right, float* third)
+void cDspVoiceWg::renderThreeLines(float* left, float* right, float* third, Registers registers)
 {
+    m_wideRegisters = cDspVoiceBiquadLanes::isWide(registers);
     alignas(16) float samples[kDspBlockSize];
     const int frames = readBlock<cCubicReader>(samples);
     if (frames == kNoBlock)
@@ -867,7 +994,7 @@ void cDspVoiceWg::addBlock(float* const* lines, const float* samples, int frames
         step[k] = (m_blockGain * m_lineTarget[k] - start[k]) / static_cast<float>(kDspBlockSize);
         m_linePrevious[k] = start[k] + step[k] * static_cast<float>(frames);
     }
-    const float peak = addRamped<LineCount>(lines, samples, start, step, frames);
+    const float peak = addRamped<LineCount>(lines, samples, start, step, frames, m_wideRegisters);
     updateLevel(peak, m_envelopeGain);
 }
 

@@ -81,16 +81,21 @@ public:
     // Loop-until-release plays on to the sample end; the envelopes enter their release.
     void release();
 
-    // One block added into left and right: windowed-sinc reader (8 taps).
-    void renderTwoLines(float* left, float* right);
+    using Registers = cDspVoiceBiquadLanes::Registers;
+
+    // One block added into left and right: windowed-sinc reader (8 taps). The reader, the
+    // filter and the mix use the registers given; all give the same samples.
+    void renderTwoLines(float* left, float* right, Registers registers = Registers::kWidest);
     // renderTwoLines in three steps, so that the filters of several voices can run side by
     // side between them: readTwoLines reads the block into samples (kNoBlock while the start
-    // delay runs, nothing to add then), getFilter() filters it in place, addTwoLines adds it.
+    // delay runs, nothing to add then), getFilter() filters it in place, addTwoLines adds it
+    // in the registers readTwoLines was given.
     static constexpr int kNoBlock = -1;
-    int readTwoLines(float* samples);
+    int readTwoLines(float* samples, Registers registers = Registers::kWidest);
     void addTwoLines(float* left, float* right, const float* samples, int frames);
-    // One block added into left, right and third: cubic reader (4 points).
-    void renderThreeLines(float* left, float* right, float* third);
+    // One block added into left, right and third: cubic reader (4 points); its mix uses the
+    // registers given, which all give the same samples.
+    void renderThreeLines(float* left, float* right, float* third, Registers registers = Registers::kWidest);
 
     // Linear gains; setGain and setNoteOnGain scale 24-bit points to ±1.
     void setGain(float gain) { m_gain = gain * kPointScale; }
@@ -197,6 +202,9 @@ private:
     // count frames into out, the taps of each from tapsAt(position). A
     // position at moveFrom or beyond is first taken back by whole loops through
     // moveBack(position). All three see positions counted from origin, a whole number of points.
+    // groups × 4 frames into out from position on, none at or beyond a move; the position after them.
+    template <class Reader, class TapsAt>
+    std::uint64_t readGroups(float* out, int groups, std::uint64_t position, TapsAt tapsAt) const;
     template <class Reader, class TapsAt, class MoveBack>
     void readFrames(float* out, int count, std::uint64_t origin, TapsAt tapsAt, std::uint64_t moveFrom,
                     MoveBack moveBack);
@@ -253,7 +261,8 @@ private:
 
     double m_pitchRatio = 1.0;
     bool m_firstBlock = true;
-    // Of the block between readBlock and addBlock.
+    // Of the block between readBlock and addBlock; whether its reads and mix use 256-bit registers.
+    bool m_wideRegisters = false;
     float m_blockGain = 0.0f;
     float m_envelopeGain = 0.0f;
     float m_level = 1.0f;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -846,35 +847,53 @@ private:
 };
 } // namespace
 
+namespace
+{
+// Loops from one point to longer than a block's reach, and samples without loop.
+struct LoopCase
+{
+    int loopStart;
+    int loopLength;
+    int offset;
+    bool loop;
+};
+const LoopCase kLoopCases[] = { { 20, 1, 0, true },   { 20, 2, 3, true },     { 20, 3, 25, true },
+                                { 30, 5, 0, true },   { 30, 10, 35, true },   { 40, 37, 12, true },
+                                { 40, 367, 0, true }, { 60, 600, 100, true }, { 50, 2000, 7, true },
+                                { 0, 0, 0, false },   { 0, 0, 300, false } };
+// Increments below and far above the loop lengths, up to past 256 points a block.
+const double kLoopRatios[] = { 0.3, 1.0, 1.7, 3.9, 9.5 };
+constexpr int kNoisePoints = 3000;
+
+// White-noise words and extension bytes, so a single point read from the wrong place shows at once.
+struct NoiseSample
+{
+    explicit NoiseSample(unsigned seed) : words(kNoisePoints), extension(kNoisePoints)
+    {
+        std::mt19937 random(seed);
+        for (auto& w : words)
+            w = static_cast<std::int16_t>(std::uniform_int_distribution<int>(-30000, 30000)(random));
+        for (auto& e : extension)
+            e = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
+    }
+    std::vector<std::int16_t> words;
+    std::vector<std::uint8_t> extension;
+};
+} // namespace
+
 TEST(VoiceRender, ReadersPlayTheirDefinitionAtEveryLoopBoundary)
 {
-    // White-noise points, so a single point read from the wrong place shows at once; loops from
-    // one point to longer than a block's reach, increments below and far above the loop length.
-    struct Case
-    {
-        int loopStart;
-        int loopLength;
-        int offset;
-        bool loop;
-    };
-    const Case cases[] = { { 20, 1, 0, true },    { 20, 2, 3, true },   { 20, 3, 25, true },  { 30, 5, 0, true },
-                           { 30, 10, 35, true },  { 40, 37, 12, true }, { 40, 367, 0, true }, { 60, 600, 100, true },
-                           { 50, 2000, 7, true }, { 0, 0, 0, false },   { 0, 0, 300, false } };
-    constexpr int kSamplePoints = 3000;
+    constexpr int kSamplePoints = kNoisePoints;
     constexpr int kBlocks = 40;
     constexpr double kPointToOutput = 1.0 / 8388608.0;
-    std::mt19937 random(7);
-    std::vector<std::int16_t> words(kSamplePoints);
-    std::vector<std::uint8_t> extension(kSamplePoints);
-    for (auto& w : words)
-        w = static_cast<std::int16_t>(std::uniform_int_distribution<int>(-30000, 30000)(random));
-    for (auto& e : extension)
-        e = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(random));
+    const NoiseSample noise(7);
+    const std::vector<std::int16_t>& words = noise.words;
+    const std::vector<std::uint8_t>& extension = noise.extension;
 
     for (const Reader& r : kReaders)
         for (const bool withExtension : { false, true })
-            for (const Case& c : cases)
-                for (const double ratio : { 0.3, 1.0, 1.7, 3.9, 9.5 })
+            for (const LoopCase& c : kLoopCases)
+                for (const double ratio : kLoopRatios)
                 {
                     std::vector<std::int32_t> points(kSamplePoints);
                     for (int i = 0; i < kSamplePoints; ++i)
@@ -912,5 +931,56 @@ TEST(VoiceRender, ReadersPlayTheirDefinitionAtEveryLoopBoundary)
                     EXPECT_EQ(wrong, 0) << r.name << (withExtension ? " 24-bit" : " 16-bit") << ", loop " << c.loopStart
                                         << "+" << c.loopLength << (c.loop ? "" : " (off)") << ", offset " << c.offset
                                         << ", ratio " << ratio;
+                }
+}
+
+TEST(VoiceRender, ReadersAndMixGiveTheSameSamplesInEitherRegisters)
+{
+    using Registers = cDspVoiceWg::Registers;
+    if (!cDspVoiceBiquadLanes::isWide(Registers::kWidest))
+        GTEST_SKIP() << "this CPU has no 256-bit registers: both are the same path";
+    // Loops that the window holds many times, seams of long loops, long loops read straight
+    // from the sample, samples without loop that end; pitches up to past 256 points a block.
+    constexpr int kBlocks = 40;
+    const NoiseSample noise(11);
+    for (const Reader& r : kReaders)
+        for (const bool withExtension : { false, true })
+            for (const LoopCase& c : kLoopCases)
+                for (const double ratio : kLoopRatios)
+                {
+                    const int end = c.loop ? c.loopStart + c.loopLength + 50 : 1500;
+                    auto render = [&](Registers registers) {
+                        VoiceRig rig(r.thirdLine);
+                        rig.setSample(noise.words, c.offset, end, c.loopStart, c.loopStart + c.loopLength, c.loop,
+                                      false, withExtension ? noise.extension : std::vector<std::uint8_t>());
+                        rig.wg().setPitchRatio(ratio);
+                        rig.wg().setFilter(cDspVoiceBiquad::kLowPass, 11000.0f, 1.5f, 0.0f);
+                        EXPECT_EQ(rig.startVoice(), 0);
+                        std::vector<float> out;
+                        for (int b = 0; b < kBlocks && !rig.wg().hasEnded(); ++b)
+                        {
+                            float left[kBlock] = {};
+                            float right[kBlock] = {};
+                            float third[kBlock] = {};
+                            if (r.thirdLine)
+                                rig.wg().renderThreeLines(left, right, third, registers);
+                            else
+                                rig.wg().renderTwoLines(left, right, registers);
+                            for (const float* line : { left, right, third })
+                                out.insert(out.end(), line, line + kBlock);
+                        }
+                        return out;
+                    };
+                    const std::vector<float> wide = render(Registers::kWidest);
+                    const std::vector<float> narrow = render(Registers::kNarrow);
+                    const std::string name = std::string(r.name) + (withExtension ? " 24-bit" : " 16-bit") + ", loop " +
+                                             std::to_string(c.loopStart) + "+" + std::to_string(c.loopLength) +
+                                             (c.loop ? "" : " (off)") + ", ratio " + std::to_string(ratio);
+                    ASSERT_GT(*std::max_element(wide.begin(), wide.end()), 0.01f) << name;
+                    ASSERT_EQ(wide.size(), narrow.size()) << name;
+                    int differing = 0;
+                    for (std::size_t n = 0; n < wide.size(); ++n)
+                        differing += wide[n] != narrow[n] ? 1 : 0;
+                    EXPECT_EQ(differing, 0) << name;
                 }
 }
