@@ -121,7 +121,7 @@ bool AudioPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout
 
 juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return createProcessorEditor(*this, *this);
 }
 
 double AudioPluginAudioProcessor::getCpuLoad() const
@@ -159,6 +159,11 @@ int AudioPluginAudioProcessor::getLastProgramIndex() const
 juce::String AudioPluginAudioProcessor::getWrapperTypeName() const
 {
     return juce::AudioProcessor::getWrapperTypeDescription(wrapperType);
+}
+
+int AudioPluginAudioProcessor::deletePreset(const PresetData& record)
+{
+    return presetDatabase.deletePreset(record);
 }
 
 void AudioPluginAudioProcessor::selectSoundFromParameter()

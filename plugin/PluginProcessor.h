@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorController.h"
 #include "GlobalMessages.h"
 #include "ParameterHandles.h"
 #include "ParameterLayout.h"
@@ -40,6 +41,7 @@ class AudioPluginAudioProcessor
     , private juce::AudioProcessorValueTreeState::Listener
     , public SoundfontLoadingOwner
     , public juce::ChangeListener
+    , public EditorController
     , private ParameterSyncTarget
 {
 public:
@@ -73,7 +75,7 @@ public:
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
-    // Programs are the presets of the database.
+    // Programs are the presets of the database (for the host and the editor).
     int getNumPrograms() override;
     int getCurrentProgram() override { return currentProgram; }
     void setCurrentProgram(int index) override;
@@ -85,12 +87,13 @@ public:
 
     // Puts the preset's stored parameters into the parameter tree. A missing or broken preset
     // is shown to the user, or only logged when reportToUser is false.
-    void loadPreset(const PresetData& record, bool reportToUser = true);
+    void loadPreset(const PresetData& record, bool reportToUser = true) override;
     // One program up (+1) or down (-1); nothing happens beyond either end of the list.
-    void stepProgram(int step);
+    void stepProgram(int step) override;
     // Saves the parameters as a new user preset, or over the record's own one; afterwards the
     // database's current record is the current program (the saved one, or the old one again).
-    void savePreset(const PresetData& record, bool overwrite);
+    void savePreset(const PresetData& record, bool overwrite) override;
+    int deletePreset(const PresetData& record) override;
     // The current program follows the database's current record when that one is listed; the
     // host hears of it only when notifyHost is set and the index lies within what it was told.
     void applyCurrentPreset(bool notifyHost);
@@ -107,17 +110,37 @@ public:
     // What the six assignable controls of the current sound do; six "None" without engine.
     juce::StringArray getControlNames() const;
 
-    // Queries for the editor, message thread.
-    double getCpuLoad() const;
-    int getNumEffectsInUse() const;
-    int getNumVoicesInUse() const;
-    int getKeyboardMidiChannel() const;
-    int getKeyboardMidiChannelMask() const;
-    int getLastProgramIndex() const;
-    juce::String getWrapperTypeName() const;
+    // EditorController: what the editor reads and calls, message thread.
+    double getCpuLoad() const override;
+    int getNumEffectsInUse() const override;
+    int getNumVoicesInUse() const override;
+    int getKeyboardMidiChannel() const override;
+    int getKeyboardMidiChannelMask() const override;
+    int getLastProgramIndex() const override;
+    WrapperType getWrapperType() const override { return wrapperType; }
+    juce::String getWrapperTypeName() const override;
+    const ParameterHandles& getParameterHandles() const override { return parameterHandles; }
+    juce::AudioProcessorValueTreeState& getParameterTree() override { return parameters; }
+    juce::UndoManager& getUndoManager() override { return undoManager; }
+    const PresetDatabase& getPresetDatabase() const override { return presetDatabase; }
+    GlobalMessages& getGlobalMessages() override { return globalMessages; }
+    cSettings& getSettings() override { return settings; }
+    juce::MidiKeyboardState& getKeyboardState() override { return keyboardState; }
+    AIAssistantModel& getAssistant() override { return aiAssistant; }
+    SoundfontLoadingProgress getLoadingProgress() const override { return soundfontLoadingThread.getProgress(); }
+    int getOctaveForMiddleC() const override { return octaveForMiddleC; }
+    double getHostSampleRate() const override { return hostSampleRate; }
+    int getHostBlockSize() const override { return hostBlockSize; }
+    double getEngineSampleRate() const override { return engineSampleRate; }
+    int getEngineBlockSize() const override { return engineBlockSize; }
+    int getHostChannelCount() const override { return hostChannelCount.load(); }
+    void countEditorOpening() override { ++editorOpenCount; }
+    int getEditorOpenCount() const override { return editorOpenCount; }
 
-    // Every parameter by typed handle, made from the rows with the parameter tree.
-    const ParameterHandles& getParameterHandles() const { return parameterHandles; }
+    // For the processor's own tests: the database to change behind the processor's back, and
+    // the loader.
+    PresetDatabase& getPresetDatabase() { return presetDatabase; }
+    SoundfontLoadingThread& getSoundfontLoadingThread() { return soundfontLoadingThread; }
 
     // The engine objects; null before the first prepareToPlay.
     cSynth* getSynth() const { return synth; }
@@ -239,7 +262,6 @@ private:
     std::atomic<bool> prepared { false };
     std::atomic<bool> restoringState { false };
 
-public:
     // Before the parameter tree, which may record into it while it is built.
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
@@ -247,40 +269,22 @@ public:
 private:
     // After the tree it reaches into.
     ParameterHandles parameterHandles { parameters };
-
-public:
     PresetDatabase presetDatabase;
-
-private:
     int hostProgramCount = 1;
     cSynth* synth = nullptr;
     cAudioProcessorThread* audioProcessorThread = nullptr;
     // The rate the current engine was built for; another instance may move the shared one.
     float engineBuiltRate = 0.0f;
-
-public:
     SoundfontLoadingThread soundfontLoadingThread;
-
-private:
     std::atomic<bool> fontsPending { false };
     bool loadFontsInBackground = false;
-
-public:
     cSettings settings;
-
-private:
     std::atomic<int> appliedReceiveChannel { cSettings::kAnyChannel };
-
-public:
     cSoundInfo soundInfo;
-
-private:
     int currentProgram = 0;
     const int engineChannel = 0;
     float carryBuffer[2][kEngineBlockSize] = {};
     int carryPosition = kEngineBlockSize;
-
-public:
     int octaveForMiddleC = 3;
     // From the last prepareToPlay and the last block; the About page shows them.
     double hostSampleRate = 0.0;
@@ -290,15 +294,13 @@ public:
     std::atomic<int> hostChannelCount { -1 };
     juce::MidiKeyboardState keyboardState;
     int editorOpenCount = 0;
-
-private:
     std::array<bool, kKeyCount> noteOnStates {};
 
 public:
     AIAssistantModel aiAssistant;
-    GlobalMessages globalMessages;
 
 private:
+    GlobalMessages globalMessages;
     // Set by prepareToPlay, carried out by the next block's synchronisation, so that only the
     // audio thread writes the cache.
     std::atomic<bool> cacheResetPending { false };
