@@ -13,11 +13,13 @@
 #include "cVelocityCompander.h"
 #include "services/AIAssistantModel.h"
 #include "cSoundInfo.h"
-#include "cAudioMessageFifo.h"
+#include "MetaParameterRewrites.h"
+#include "MidiEventConverter.h"
+#include "ShortMessageQueues.h"
+#include "SynthEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -29,7 +31,11 @@ class cSynth;
 // The object every deliverable creates: it owns the parameters, the presets, the sound list,
 // the settings, the sound-font loader and, once prepared, the synthesis engine. It turns the
 // host's parameters and MIDI into engine events for engine channel 0 and renders host blocks
-// of any size from the engine's fixed 64-frame blocks.
+// of any size from the engine's fixed 64-frame blocks. The work is done by the helpers it owns:
+// SynthEngine (engine lifetime and block carry), MidiEventConverter (MIDI to engine events),
+// ParameterSync (parameters to the engine), ShortMessageQueues (between the audio and the
+// message thread), MetaParameterRewrites (what a meta parameter rewrites); the editor reaches
+// it through EditorController.
 //
 // Threads: construction, state, programs and the editor queries on the message thread (or the
 // host's main thread); prepareToPlay on the host's preparing thread, never during a block;
@@ -51,7 +57,7 @@ public:
     static constexpr int kEfxParamCount = cEfxTable::kMaxParams;
     static constexpr int kKeyCount = 128;
     // The engine renders blocks of this many stereo frames.
-    static constexpr int kEngineBlockSize = 64;
+    static constexpr int kEngineBlockSize = SynthEngine::kBlockSize;
     // Cache value of an effect parameter that has never been sent.
     static constexpr int kNeverSent = ParameterSync::kNeverSent;
     // Milliseconds between two drains of what the audio thread left for the message thread.
@@ -143,8 +149,8 @@ public:
     SoundfontLoadingThread& getSoundfontLoadingThread() { return soundfontLoadingThread; }
 
     // The engine objects; null before the first prepareToPlay.
-    cSynth* getSynth() const { return synth; }
-    cAudioProcessorThread* getAudioProcessorThread() const { return audioProcessorThread; }
+    cSynth* getSynth() const { return engine.getSynth(); }
+    cAudioProcessorThread* getAudioProcessorThread() const { return engine.getAudioProcessorThread(); }
     const cVelocityCompander::VelocityMap& getVelocityMap() const { return velocityMap; }
 
     // SoundfontLoadingOwner
@@ -174,27 +180,26 @@ protected:
     virtual void deliverMasterVolume(float gain);
 
 private:
-    // Both directions carry short MIDI messages (at most three bytes).
-    struct ShortMessage
-    {
-        enum Route : std::uint8_t
-        {
-            kKeyboardDisplay = 0,   // a host note to show on the on-screen keys
-            kControllerFeedback = 1 // a controller the engine received
-        };
-
-        std::uint8_t bytes[3] = {};
-        std::uint8_t size = 0;
-        std::uint8_t route = kKeyboardDisplay;
-    };
-    static constexpr std::uint32_t kFifoSize = 1024;
-    using ShortMessageFifo = cLocklessFifo<ShortMessage, kFifoSize>;
-
     class MessageThreadPump : public juce::Timer
     {
     public:
         explicit MessageThreadPump(AudioPluginAudioProcessor& owner) : processor(owner) {}
         void timerCallback() override { processor.handleAudioThreadMessages(); }
+
+    private:
+        AudioPluginAudioProcessor& processor;
+    };
+
+    // Where the converted MIDI goes, audio thread.
+    class EngineOutput : public MidiEventConverter::Output
+    {
+    public:
+        explicit EngineOutput(AudioPluginAudioProcessor& owner) : processor(owner) {}
+        void deliverEvent(const cMidiEvent& event) override { processor.deliverEvent(event); }
+        void controllerDelivered(const juce::MidiMessage& message) override
+        {
+            processor.postControllerToMessageThread(message);
+        }
 
     private:
         AudioPluginAudioProcessor& processor;
@@ -219,7 +224,6 @@ private:
     void listenToParameters();
 
     void initSynthEngine(double sampleRate);
-    void tearDownSynthEngine();
     void handOverFonts();
 
     // processBlock's steps.
@@ -241,12 +245,8 @@ private:
 
     void postControllerToMessageThread(const juce::MidiMessage& message);
     void applyControllerFeedback(int controller, int value);
-    void applyReverbMacro();
-    void setEfxParameterForResend(int slot, int type, int index, int value);
-    void applyVelocityCurvePreset();
     // The follow-ups a meta-parameter change asks for, run on the message thread.
     void runListenerWork(std::uint32_t work);
-    static std::uint32_t listenerWorkOf(ParameterReaction reaction, int slot);
 
     // Puts a "Q8M_Parameters" element into the parameter tree; the meta parameters leave the
     // stored values of their dependants alone meanwhile. The next block sends everything.
@@ -271,10 +271,7 @@ private:
     ParameterHandles parameterHandles { parameters };
     PresetDatabase presetDatabase;
     int hostProgramCount = 1;
-    cSynth* synth = nullptr;
-    cAudioProcessorThread* audioProcessorThread = nullptr;
-    // The rate the current engine was built for; another instance may move the shared one.
-    float engineBuiltRate = 0.0f;
+    SynthEngine engine;
     SoundfontLoadingThread soundfontLoadingThread;
     std::atomic<bool> fontsPending { false };
     bool loadFontsInBackground = false;
@@ -283,8 +280,6 @@ private:
     cSoundInfo soundInfo;
     int currentProgram = 0;
     const int engineChannel = 0;
-    float carryBuffer[2][kEngineBlockSize] = {};
-    int carryPosition = kEngineBlockSize;
     int octaveForMiddleC = 3;
     // From the last prepareToPlay and the last block; the About page shows them.
     double hostSampleRate = 0.0;
@@ -294,7 +289,7 @@ private:
     std::atomic<int> hostChannelCount { -1 };
     juce::MidiKeyboardState keyboardState;
     int editorOpenCount = 0;
-    std::array<bool, kKeyCount> noteOnStates {};
+    MidiEventConverter midiConverter { engineChannel };
 
 public:
     AIAssistantModel aiAssistant;
@@ -306,20 +301,14 @@ private:
     std::atomic<bool> cacheResetPending { false };
     std::atomic<bool> keyboardFlushPending { false };
     std::atomic<bool> programChangedPending { false };
-    // Follow-ups of meta-parameter changes made off the message thread, one bit each.
-    enum ListenerWork : std::uint32_t
-    {
-        kReverbMacroWork = 1u << 0,
-        kFirstEfxDefaultsWork = 1u << 1, // one bit per slot from here
-        kTemperamentWork = 1u << 4,
-        kVelocityCurveWork = 1u << 5
-    };
+    // Follow-ups of meta-parameter changes made off the message thread (MetaParameterRewrites::Work).
     std::atomic<std::uint32_t> pendingListenerWork { 0 };
     // Message thread only: host notes are being shown on the on-screen keys.
     bool showingHostNotes = false;
 
-    ShortMessageFifo keyboardEvents;  // message thread -> audio thread
-    ShortMessageFifo toMessageThread; // audio thread -> message thread
+    ShortMessageQueues shortMessages;
+    MetaParameterRewrites rewrites { parameterHandles, parameterSync };
+    EngineOutput engineOutput { *this };
     KeyboardInput keyboardInput { *this };
     MessageThreadPump messageThreadPump { *this };
 
