@@ -51,7 +51,7 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
 
     soundInfo.load(cPluginPath().getPath(cPluginPath::kSound).getChildFile(kSoundListName));
 
-    hostProgramCount = std::max(1, presetDatabase.getPresetCount());
+    programs.setHostProgramCount(std::max(1, presetDatabase.getPresetCount()));
 
     soundfontLoadingThread.setOwner(this);
     fontsPending = false;
@@ -64,6 +64,7 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
 
     octaveForMiddleC = 3;
 
+    const int currentProgram = programs.getCurrentProgram();
     if (currentProgram >= 0 && currentProgram < presetDatabase.getPresetCount())
     {
         log().print(cLog::kInfo, "Set Current program: %d", currentProgram);
@@ -140,11 +141,6 @@ int AudioPluginAudioProcessor::getKeyboardMidiChannelMask() const
 {
     const int channel = settings.getMidiChannel();
     return channel == cSettings::kAnyChannel ? 0xFFFF : 1 << (channel - 1);
-}
-
-int AudioPluginAudioProcessor::getLastProgramIndex() const
-{
-    return std::max(0, presetDatabase.getPresetCount() - 1);
 }
 
 juce::String AudioPluginAudioProcessor::getWrapperTypeName() const

@@ -15,6 +15,7 @@
 #include "cSoundInfo.h"
 #include "MetaParameterRewrites.h"
 #include "MidiEventConverter.h"
+#include "ProgramsAndState.h"
 #include "ShortMessageQueues.h"
 #include "SynthEngine.h"
 
@@ -33,9 +34,9 @@ class cSynth;
 // host's parameters and MIDI into engine events for engine channel 0 and renders host blocks
 // of any size from the engine's fixed 64-frame blocks. The work is done by the helpers it owns:
 // SynthEngine (engine lifetime and block carry), MidiEventConverter (MIDI to engine events),
-// ParameterSync (parameters to the engine), ShortMessageQueues (between the audio and the
-// message thread), MetaParameterRewrites (what a meta parameter rewrites); the editor reaches
-// it through EditorController.
+// ParameterSync (parameters to the engine), ProgramsAndState (programs, presets and state),
+// ShortMessageQueues (between the audio and the message thread), MetaParameterRewrites (what a
+// meta parameter rewrites); the editor reaches it through EditorController.
 //
 // Threads: construction, state, programs and the editor queries on the message thread (or the
 // host's main thread); prepareToPlay on the host's preparing thread, never during a block;
@@ -49,6 +50,7 @@ class AudioPluginAudioProcessor
     , public juce::ChangeListener
     , public EditorController
     , private ParameterSyncTarget
+    , private ProgramsAndState::Owner
 {
 public:
     static constexpr const char* kName = "Q8M Electric Piano";
@@ -83,7 +85,7 @@ public:
 
     // Programs are the presets of the database (for the host and the editor).
     int getNumPrograms() override;
-    int getCurrentProgram() override { return currentProgram; }
+    int getCurrentProgram() override { return programs.getCurrentProgram(); }
     void setCurrentProgram(int index) override;
     const juce::String getProgramName(int index) override;
     void changeProgramName(int, const juce::String&) override {}
@@ -248,10 +250,9 @@ private:
     // The follow-ups a meta-parameter change asks for, run on the message thread.
     void runListenerWork(std::uint32_t work);
 
-    // Puts a "Q8M_Parameters" element into the parameter tree; the meta parameters leave the
-    // stored values of their dependants alone meanwhile. The next block sends everything.
-    void restoreParameterTree(const juce::XmlElement& tree);
-    void announceProgramChange(int index, bool notifyHost);
+    // ProgramsAndState::Owner
+    void restoreParameterTree(const juce::XmlElement& tree) override;
+    void notifyHostOfProgramChange() override;
     void queueKeyboardEvent(const juce::MidiMessage& message);
 
     // The synchronisation: bindings, caches (audio thread only) and resend requests.
@@ -270,7 +271,6 @@ private:
     // After the tree it reaches into.
     ParameterHandles parameterHandles { parameters };
     PresetDatabase presetDatabase;
-    int hostProgramCount = 1;
     SynthEngine engine;
     SoundfontLoadingThread soundfontLoadingThread;
     std::atomic<bool> fontsPending { false };
@@ -278,7 +278,6 @@ private:
     cSettings settings;
     std::atomic<int> appliedReceiveChannel { cSettings::kAnyChannel };
     cSoundInfo soundInfo;
-    int currentProgram = 0;
     const int engineChannel = 0;
     int octaveForMiddleC = 3;
     // From the last prepareToPlay and the last block; the About page shows them.
@@ -296,6 +295,7 @@ public:
 
 private:
     GlobalMessages globalMessages;
+    ProgramsAndState programs { *this, parameters, presetDatabase, globalMessages };
     // Set by prepareToPlay, carried out by the next block's synchronisation, so that only the
     // audio thread writes the cache.
     std::atomic<bool> cacheResetPending { false };

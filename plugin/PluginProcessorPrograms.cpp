@@ -1,92 +1,51 @@
-// Programs, presets and the plug-in state of the processor.
+// Programs, presets and the plug-in state of the processor: the framework's calls, handed to
+// ProgramsAndState, and what the programs ask of the processor.
 
 #include "PluginProcessor.h"
 
-#include "cLog.h"
-
-#include <algorithm>
-
-namespace
-{
-constexpr const char* kStateRootTag = "data";
-} // namespace
-
 int AudioPluginAudioProcessor::getNumPrograms()
 {
-    return std::max(1, presetDatabase.getPresetCount());
+    return programs.getNumPrograms();
 }
 
 void AudioPluginAudioProcessor::setCurrentProgram(int index)
 {
-    if (index < 0 || index >= presetDatabase.getPresetCount())
-        return;
-
-    currentProgram = index;
-    cLog::getInstance()->print(cLog::kInfo, "Set Current program: %d", index);
-    loadPreset(presetDatabase.getPreset(index));
-    announceProgramChange(index, true);
+    programs.setCurrentProgram(index);
 }
 
 const juce::String AudioPluginAudioProcessor::getProgramName(int index)
 {
-    if (index >= 0 && index < presetDatabase.getPresetCount())
-        return presetDatabase.presets.getReference(index).name;
-    return "Program " + juce::String(index + 1);
+    return programs.getProgramName(index);
+}
+
+int AudioPluginAudioProcessor::getLastProgramIndex() const
+{
+    return programs.getLastProgramIndex();
 }
 
 void AudioPluginAudioProcessor::stepProgram(int step)
 {
-    const int last = getLastProgramIndex();
-    const int target = std::clamp(currentProgram, 0, last) + step;
-    if (target < 0 || target > last)
-        return;
-    setCurrentProgram(target);
+    programs.stepProgram(step);
 }
 
 void AudioPluginAudioProcessor::loadPreset(const PresetData& record, bool reportToUser)
 {
-    const std::unique_ptr<juce::XmlElement> state = presetDatabase.loadPresetState(record, reportToUser);
-    if (state == nullptr)
-    {
-        if (reportToUser)
-            showErrorMessage("Error loading preset");
-        else
-            cLog::getInstance()->print(cLog::kError, "Error loading preset %s", record.name.toRawUTF8());
-        return;
-    }
-    if (!state->hasTagName(ParameterLayout::kStateType))
-        return;
-
-    presetDatabase.currentPreset = record;
-    restoreParameterTree(*state);
+    programs.loadPreset(record, reportToUser);
 }
 
 void AudioPluginAudioProcessor::savePreset(const PresetData& record, bool overwrite)
 {
-    const std::unique_ptr<juce::XmlElement> state = parameters.copyState().createXml();
-    // Both show their own failures and keep the current record then.
-    if (overwrite)
-        presetDatabase.overwritePreset(record, *state);
-    else
-        presetDatabase.saveNewPreset(record, *state);
-    applyCurrentPreset(true);
+    programs.savePreset(record, overwrite);
 }
 
 void AudioPluginAudioProcessor::applyCurrentPreset(bool notifyHost)
 {
-    const int index = findPresetIndex(presetDatabase.presets, presetDatabase.currentPreset);
-    if (index < 0)
-        return;
-    currentProgram = index;
-    announceProgramChange(index, notifyHost);
+    programs.applyCurrentPreset(notifyHost);
 }
 
-void AudioPluginAudioProcessor::announceProgramChange(int index, bool notifyHost)
+void AudioPluginAudioProcessor::notifyHostOfProgramChange()
 {
-    globalMessages.postMessage({ GlobalMessages::programChanged, 0 });
-    // User presets added after construction lie beyond what the host was told.
-    if (notifyHost && index < hostProgramCount)
-        updateHostDisplay(ChangeDetails().withProgramChanged(true));
+    updateHostDisplay(ChangeDetails().withProgramChanged(true));
 }
 
 void AudioPluginAudioProcessor::restoreParameterTree(const juce::XmlElement& tree)
@@ -101,32 +60,12 @@ void AudioPluginAudioProcessor::restoreParameterTree(const juce::XmlElement& tre
 
 void AudioPluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    juce::XmlElement data(kStateRootTag);
-    data.addChildElement(parameters.copyState().createXml().release());
-    data.addChildElement(presetDatabase.currentPreset.toXml().release());
-    copyXmlToBinary(data, destData);
+    programs.getStateInformation(destData);
 }
 
 void AudioPluginAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const std::unique_ptr<juce::XmlElement> xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr)
-        return;
-
-    // The older form is the bare parameter tree; it leaves the current preset as it is.
-    if (xml->hasTagName(ParameterLayout::kStateType))
-    {
-        restoreParameterTree(*xml);
-        return;
-    }
-
-    if (const juce::XmlElement* tree = xml->getChildByName(ParameterLayout::kStateType))
-        restoreParameterTree(*tree);
-    if (const juce::XmlElement* record = xml->getChildByName(PresetData::kXmlTag))
-    {
-        presetDatabase.currentPreset.fromXml(*record);
-        applyCurrentPreset(false);
-    }
+    programs.setStateInformation(data, sizeInBytes);
 }
 
 void AudioPluginAudioProcessor::changeListenerCallback(juce::ChangeBroadcaster* source)
@@ -140,10 +79,5 @@ void AudioPluginAudioProcessor::changeListenerCallback(juce::ChangeBroadcaster* 
 
 int AudioPluginAudioProcessor::findPresetByName(const PresetDatabase& database, const juce::String& name)
 {
-    const auto normalForm = [](const juce::String& text) { return text.toLowerCase().removeCharacters(" "); };
-    const juce::String wanted = normalForm(name);
-    for (const PresetData& record : database.presets)
-        if (normalForm(record.name) == wanted)
-            return findPresetIndex(database.presets, record);
-    return -1;
+    return ProgramsAndState::findPresetByName(database, name);
 }
