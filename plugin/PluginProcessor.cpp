@@ -1,17 +1,13 @@
 #include "PluginProcessor.h"
 
 #include "cPluginPath.h"
-#include "cXfont.h"
 #include "cAudioProcessorThread.h"
-#include "cDspBase.h"
 #include "cLog.h"
 #include "cMidiEvent.h"
 #include "cSynth.h"
 #include "cSystemSysex.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -20,18 +16,13 @@ constexpr const char* kSoundListName = "sound_list.qvl";
 // MIDI controllers.
 constexpr int kBankSelectMsb = 0;
 constexpr int kDataEntryMsb = 6;
-constexpr int kExpression = ParameterRows::kExpressionController;
 constexpr int kBankSelectLsb = 32;
 constexpr int kDataEntryLsb = 38;
-constexpr int kEffectManual = ParameterRows::kEffectManualController;
 constexpr int kRpnLsb = 100;
 constexpr int kRpnMsb = 101;
 constexpr int kAllSoundOff = 120;
 constexpr int kAllNotesOff = 123;
 constexpr int kRpnNull = 127;
-
-constexpr int kPitchWheelCentre = 8192;
-constexpr int kDefaultReleaseVelocity = 64;
 
 cLog& log()
 {
@@ -51,7 +42,7 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
         velocityMap[static_cast<std::size_t>(velocity)] = static_cast<std::uint8_t>(velocity);
 
     listenToParameters();
-    outdatedReports = std::vector<std::atomic<bool>>(static_cast<std::size_t>(getParameters().size()));
+    reportRepair.prepare(getParameters().size());
 
     settings.setPluginMode(wrapperType == wrapperType_Standalone ? 0 : 1);
     settings.setDefaults();
@@ -61,7 +52,7 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
 
     soundInfo.load(cPluginPath().getPath(cPluginPath::kSound).getChildFile(kSoundListName));
 
-    hostProgramCount = std::max(1, presetDatabase.getPresetCount());
+    programs.setHostProgramCount(std::max(1, presetDatabase.getPresetCount()));
 
     soundfontLoadingThread.setOwner(this);
     fontsPending = false;
@@ -74,6 +65,7 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
 
     octaveForMiddleC = 3;
 
+    const int currentProgram = programs.getCurrentProgram();
     if (currentProgram >= 0 && currentProgram < presetDatabase.getPresetCount())
     {
         log().print(cLog::kInfo, "Set Current program: %d", currentProgram);
@@ -101,8 +93,8 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
     for (const ListenedParameter& listened : parameterHandles.getListened())
         parameters.removeParameterListener(listened.handle->paramID, this);
 
-    if (synth != nullptr)
-        tearDownSynthEngine();
+    if (engine.getSynth() != nullptr)
+        engine.tearDown();
 }
 
 void AudioPluginAudioProcessor::listenToParameters()
@@ -122,22 +114,22 @@ bool AudioPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layout
 
 juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return createProcessorEditor(*this, *this);
 }
 
 double AudioPluginAudioProcessor::getCpuLoad() const
 {
-    return synth != nullptr ? synth->getCpuLoad() : 0.0;
+    return engine.getCpuLoad();
 }
 
 int AudioPluginAudioProcessor::getNumEffectsInUse() const
 {
-    return synth != nullptr ? synth->getEffectsJobCount() : 0;
+    return engine.getNumEffectsInUse();
 }
 
 int AudioPluginAudioProcessor::getNumVoicesInUse() const
 {
-    return synth != nullptr ? synth->getPolyphonyJobCount() : 0;
+    return engine.getNumVoicesInUse();
 }
 
 int AudioPluginAudioProcessor::getKeyboardMidiChannel() const
@@ -152,14 +144,14 @@ int AudioPluginAudioProcessor::getKeyboardMidiChannelMask() const
     return channel == cSettings::kAnyChannel ? 0xFFFF : 1 << (channel - 1);
 }
 
-int AudioPluginAudioProcessor::getLastProgramIndex() const
-{
-    return std::max(0, presetDatabase.getPresetCount() - 1);
-}
-
 juce::String AudioPluginAudioProcessor::getWrapperTypeName() const
 {
     return juce::AudioProcessor::getWrapperTypeDescription(wrapperType);
+}
+
+int AudioPluginAudioProcessor::deletePreset(const PresetData& record)
+{
+    return presetDatabase.deletePreset(record);
 }
 
 void AudioPluginAudioProcessor::selectSoundFromParameter()
@@ -175,7 +167,7 @@ void AudioPluginAudioProcessor::selectSoundFromParameter()
 juce::StringArray AudioPluginAudioProcessor::getControlNames() const
 {
     return SoundSelection::getControlNames(soundInfo, parameterHandles.system.soundId->get(),
-                                           synth != nullptr ? synth->getFontList() : nullptr);
+                                           getSynth() != nullptr ? getSynth()->getFontList() : nullptr);
 }
 
 //==============================================================================
@@ -192,8 +184,8 @@ void AudioPluginAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
     selectSoundFromParameter();
     forceResend = true;
 
-    engineSampleRate = static_cast<double>(engineBuiltRate);
-    engineBlockSize = audioProcessorThread->getBlockSize();
+    engineSampleRate = static_cast<double>(engine.getBuiltRate());
+    engineBlockSize = engine.getAudioProcessorThread()->getBlockSize();
 
     keyboardState.reset();
     keyboardFlushPending = true;
@@ -205,24 +197,8 @@ void AudioPluginAudioProcessor::prepareToPlay(double sampleRate, int samplesPerB
 
 void AudioPluginAudioProcessor::initSynthEngine(double sampleRate)
 {
-    // Compared with this engine's own rate: the shared rate follows whichever instance of the
-    // process built an engine last.
-    const float rate = static_cast<float>(sampleRate);
-    if (synth != nullptr)
-    {
-        if (rate == engineBuiltRate)
-            return;
-        tearDownSynthEngine();
-    }
-
-    setEngineSampleRate(rate);
-    engineBuiltRate = rate;
-    synth = new cSynth();
-    audioProcessorThread = new cAudioProcessorThread();
-    // No worker threads exist: every job runs on the host's audio thread.
-    audioProcessorThread->setMasterParticipates(true);
-    audioProcessorThread->startWorkers();
-    synth->setAudioProcessor(audioProcessorThread);
+    if (!engine.build(sampleRate))
+        return;
 
     if (soundfontLoadingThread.isFinished())
         fontsPending = true;
@@ -234,37 +210,16 @@ void AudioPluginAudioProcessor::initSynthEngine(double sampleRate)
     log().print(cLog::kInfo, "Synth Engine Initialized!");
 }
 
-void AudioPluginAudioProcessor::tearDownSynthEngine()
-{
-    synth->killAllVoicesAndWait();
-    synth->detachChannels();
-    synth->clearAudioProcessor(audioProcessorThread);
-    audioProcessorThread->stop();
-    delete audioProcessorThread;
-    audioProcessorThread = nullptr;
-    // The fonts belong to the loader.
-    synth->clearFontList();
-    delete synth;
-    synth = nullptr;
-    log().print(cLog::kInfo, "Synth Engine Term!");
-}
-
 void AudioPluginAudioProcessor::soundfontLoadingFinished(const std::vector<cXfont*>&)
 {
-    if (synth != nullptr)
+    if (engine.getSynth() != nullptr)
         fontsPending = true;
 }
 
 void AudioPluginAudioProcessor::handOverFonts()
 {
     fontsPending = false;
-    synth->clearFontList();
-    for (cXfont* font : soundfontLoadingThread.getFonts())
-    {
-        log().print(cLog::kInfo, "Add font %s to synth.", font->m_fileName.c_str());
-        synth->addFont(font);
-    }
-    synth->attachChannels();
+    engine.handOverFonts(soundfontLoadingThread.getFonts());
     forceResend = true;
     programChangedPending = true;
 }
@@ -279,9 +234,9 @@ void AudioPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
     hostChannelCount = buffer.getNumChannels();
     for (int channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
         buffer.clear(channel, 0, numFrames);
-    replaceOutdatedReports();
+    reportRepair.replaceOutdatedReports(getParameters());
 
-    if (synth == nullptr)
+    if (engine.getSynth() == nullptr)
         return;
     if (fontsPending.load())
         handOverFonts();
@@ -298,33 +253,13 @@ void AudioPluginAudioProcessor::exchangeKeyboardEvents(const juce::MidiBuffer& m
 {
     // Key presses made before the last prepareToPlay are dropped.
     if (keyboardFlushPending.exchange(false))
-        keyboardEvents.pop([](const ShortMessage&) {});
-
-    for (const juce::MidiMessageMetadata metadata : midi)
-    {
-        if (metadata.samplePosition >= numFrames)
-            break;
-        if (metadata.numBytes < 1 || metadata.numBytes > 3)
-            continue;
-        const int status = metadata.data[0] & 0xF0;
-        const bool isNote = status == 0x80 || status == 0x90;
-        const bool isAllNotesOff = status == 0xB0 && metadata.numBytes == 3 && metadata.data[1] == kAllNotesOff;
-        if (!isNote && !isAllNotesOff)
-            continue;
-        if (ShortMessage* entry = toMessageThread.push())
-        {
-            std::memcpy(entry->bytes, metadata.data, static_cast<std::size_t>(metadata.numBytes));
-            entry->size = static_cast<std::uint8_t>(metadata.numBytes);
-            entry->route = ShortMessage::kKeyboardDisplay;
-        }
-    }
-    toMessageThread.commit();
+        shortMessages.dropKeyPresses();
+    shortMessages.postHostNotes(midi, numFrames);
 }
 
 void AudioPluginAudioProcessor::deliverKeyboardEvents()
 {
-    keyboardEvents.pop(
-        [this](const ShortMessage& entry) { sendMidiMessageToSynth(juce::MidiMessage(entry.bytes, entry.size, 0.0)); });
+    shortMessages.takeKeyPresses([this](const juce::MidiMessage& message) { sendMidiMessageToSynth(message); });
 }
 
 namespace
@@ -375,130 +310,31 @@ void AudioPluginAudioProcessor::renderBlock(juce::AudioBuffer<float>& buffer, in
 {
     if (buffer.getNumChannels() < 2)
         return;
-
-    float* outputs[2] = { buffer.getWritePointer(0, startSample), buffer.getWritePointer(1, startSample) };
-    const auto drainCarry = [&]() {
-        const int count = std::min(numFrames, kEngineBlockSize - carryPosition);
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            std::memcpy(outputs[channel], carryBuffer[channel] + carryPosition,
-                        static_cast<std::size_t>(count) * sizeof(float));
-            outputs[channel] += count;
-        }
-        carryPosition += count;
-        numFrames -= count;
-    };
-
-    drainCarry();
-    while (numFrames >= kEngineBlockSize)
-    {
-        audioProcessorThread->process(outputs, kEngineBlockSize);
-        outputs[0] += kEngineBlockSize;
-        outputs[1] += kEngineBlockSize;
-        numFrames -= kEngineBlockSize;
-    }
-    if (numFrames > 0)
-    {
-        float* carry[2] = { carryBuffer[0], carryBuffer[1] };
-        audioProcessorThread->process(carry, kEngineBlockSize);
-        carryPosition = 0;
-        drainCarry();
-    }
+    engine.render(buffer.getWritePointer(0, startSample), buffer.getWritePointer(1, startSample), numFrames);
 }
 
 void AudioPluginAudioProcessor::sendMidiMessageToSynth(const juce::MidiMessage& message)
 {
-    if (synth == nullptr)
+    if (engine.getSynth() == nullptr)
         return;
-
-    const int channel = message.getChannel();
-    const int receiveChannel = appliedReceiveChannel.load();
-    if (channel > 0 && receiveChannel != cSettings::kAnyChannel && channel != receiveChannel)
-        return;
-
-    if (message.isNoteOn())
-    {
-        const int key = message.getNoteNumber();
-        int velocity = message.getVelocity();
-        if (velocity < kKeyCount)
-            velocity = velocityMap[static_cast<std::size_t>(velocity)];
-        log().print(cLog::kInfo, "note on: number %d, velocity %d, channel %d", key, velocity, engineChannel);
-        if (key < kKeyCount && noteOnStates[static_cast<std::size_t>(key)])
-        {
-            // The key still sounds: end that note before the new one starts.
-            log().print(cLog::kInfo, "note off: number %d, velocity %d, channel %d", key, kDefaultReleaseVelocity,
-                        engineChannel);
-            noteOnStates[static_cast<std::size_t>(key)] = false;
-            deliverEvent(cMidiEventNoteOff(engineChannel, key, kDefaultReleaseVelocity));
-        }
-        if (key < kKeyCount)
-            noteOnStates[static_cast<std::size_t>(key)] = true;
-        deliverEvent(cMidiEventNoteOn(engineChannel, key, velocity));
-    }
-    else if (message.isNoteOff())
-    {
-        const int key = message.getNoteNumber();
-        int velocity = message.getVelocity();
-        if (velocity == 0)
-            velocity = kDefaultReleaseVelocity;
-        log().print(cLog::kInfo, "note off: number %d, velocity %d, channel %d", key, velocity, engineChannel);
-        if (key < kKeyCount)
-            noteOnStates[static_cast<std::size_t>(key)] = false;
-        deliverEvent(cMidiEventNoteOff(engineChannel, key, velocity));
-    }
-    else if (message.isController())
-    {
-        const int controller = message.getControllerNumber();
-        const int value = message.getControllerValue();
-        log().print(cLog::kInfo, "controller: number %d, value %d, channel %d", controller, value, engineChannel);
-        if (controller == kExpression && parameterSync.getExpressionAssign() == 1)
-        {
-            // The expression pedal drives the effects' manual parameters instead.
-            deliverEvent(cMidiEventControlChange(engineChannel, kEffectManual, value));
-            postControllerToMessageThread(juce::MidiMessage::controllerEvent(channel, kEffectManual, value));
-        }
-        else
-        {
-            deliverEvent(cMidiEventControlChange(engineChannel, controller, value));
-            postControllerToMessageThread(message);
-        }
-    }
-    else if (message.isPitchWheel())
-    {
-        const int bend = message.getPitchWheelValue() - kPitchWheelCentre;
-        log().print(cLog::kInfo, "pitch bender: value %d, channel %d", bend, engineChannel);
-        deliverEvent(cMidiEventPitchBender(engineChannel, bend));
-    }
-    else if (message.isAftertouch())
-    {
-        const int key = message.getNoteNumber();
-        const int pressure = message.getAfterTouchValue();
-        log().print(cLog::kInfo, "polyphonic key pressure (aftertouch): value %d, note %d, channel %d", pressure, key,
-                    engineChannel);
-        deliverEvent(cMidiEventPolyphonicKeyPressure(engineChannel, key, pressure));
-    }
-    else if (message.isChannelPressure())
-    {
-        const int pressure = message.getChannelPressureValue();
-        log().print(cLog::kInfo, "channel pressure (aftertouch): value %d, channel %d", pressure, engineChannel);
-        deliverEvent(cMidiEventChannelPressure(engineChannel, pressure));
-    }
-    // Program changes, SysEx and system messages never reach the engine.
+    const MidiEventConverter::Routing routing { appliedReceiveChannel.load(), parameterSync.getExpressionAssign() == 1,
+                                                velocityMap };
+    midiConverter.convert(message, routing, engineOutput);
 }
 
 void AudioPluginAudioProcessor::clearNoteOnStates()
 {
-    noteOnStates.fill(false);
+    midiConverter.clearNoteOnStates();
 }
 
 void AudioPluginAudioProcessor::deliverEvent(const cMidiEvent& event)
 {
-    event.sendTo(*synth);
+    event.sendTo(*engine.getSynth());
 }
 
 void AudioPluginAudioProcessor::deliverMasterVolume(float gain)
 {
-    if (cAudioProcessorThread* renderer = synth->getAudioProcessor())
+    if (cAudioProcessorThread* renderer = engine.getSynth()->getAudioProcessor())
         renderer->setMasterVolume(gain);
 }
 
@@ -515,7 +351,7 @@ void AudioPluginAudioProcessor::syncParametersToSynth()
     const int receiveChannel = settings.getMidiChannel();
     if (receiveChannel != appliedReceiveChannel.load())
     {
-        if (synth != nullptr)
+        if (engine.getSynth() != nullptr)
         {
             sendControlChange(kAllNotesOff, 0);
             log().print(cLog::kInfo, "sendAllNoteOff");
@@ -528,7 +364,7 @@ void AudioPluginAudioProcessor::syncParametersToSynth()
 
 void AudioPluginAudioProcessor::sendControlChange(int controller, int value)
 {
-    if (synth != nullptr)
+    if (engine.getSynth() != nullptr)
         deliverEvent(cMidiEventControlChange(engineChannel, controller, value));
 }
 
@@ -545,7 +381,7 @@ void AudioPluginAudioProcessor::sendRpn(int number, int msb, int lsb, bool withL
 
 void AudioPluginAudioProcessor::sendSystemSysex(int id, int value)
 {
-    if (synth == nullptr)
+    if (engine.getSynth() == nullptr)
         return;
     cSysexData data;
     cSystemSysex().build(data, id, value);
@@ -554,7 +390,7 @@ void AudioPluginAudioProcessor::sendSystemSysex(int id, int value)
 
 void AudioPluginAudioProcessor::sendEfxSysex(int id, int value)
 {
-    if (synth == nullptr)
+    if (engine.getSynth() == nullptr)
         return;
     cSysexData data;
     cEfxSysex().build(data, engineChannel, id, value);
@@ -563,7 +399,7 @@ void AudioPluginAudioProcessor::sendEfxSysex(int id, int value)
 
 void AudioPluginAudioProcessor::sendMasterVolume(float gain)
 {
-    if (synth != nullptr)
+    if (engine.getSynth() != nullptr)
         deliverMasterVolume(gain);
 }
 
@@ -578,7 +414,7 @@ void AudioPluginAudioProcessor::sendTone(int toneIndex)
         return;
     const cSoundInfo::cToneInfo& tone = soundInfo.m_tones[static_cast<std::size_t>(toneIndex)];
     log().print(cLog::kInfo, "Send Tone: %s (%d,%d,%d)", tone.m_name.c_str(), tone.m_pc, tone.m_cc00, tone.m_cc32);
-    if (synth == nullptr)
+    if (engine.getSynth() == nullptr)
         return;
     sendControlChange(kBankSelectMsb, tone.m_cc00);
     sendControlChange(kBankSelectLsb, tone.m_cc32);
@@ -600,29 +436,21 @@ void AudioPluginAudioProcessor::postControllerToMessageThread(const juce::MidiMe
     }
     if (!parameterHandles.isFedBackController(controller))
         return;
-    if (ShortMessage* entry = toMessageThread.push())
-    {
-        std::memcpy(entry->bytes, message.getRawData(), 3);
-        entry->size = 3;
-        entry->route = ShortMessage::kControllerFeedback;
-        toMessageThread.commit();
-    }
+    shortMessages.postControllerFeedback(message);
 }
 
 void AudioPluginAudioProcessor::handleAudioThreadMessages()
 {
-    toMessageThread.pop([this](const ShortMessage& entry) {
-        const juce::MidiMessage message(entry.bytes, entry.size, 0.0);
-        if (entry.route == ShortMessage::kControllerFeedback)
-        {
+    shortMessages.takeForMessageThread(
+        [this](const juce::MidiMessage& message) {
             applyControllerFeedback(message.getControllerNumber(), message.getControllerValue());
-            return;
-        }
-        // Shown on the keys only: these notes have already reached the engine.
-        showingHostNotes = true;
-        keyboardState.processNextMidiEvent(message);
-        showingHostNotes = false;
-    });
+        },
+        [this](const juce::MidiMessage& message) {
+            // Shown on the keys only: these notes have already reached the engine.
+            showingHostNotes = true;
+            keyboardState.processNextMidiEvent(message);
+            showingHostNotes = false;
+        });
 
     if (programChangedPending.exchange(false))
         globalMessages.postMessage({ GlobalMessages::programChanged, 0 });
@@ -639,12 +467,7 @@ void AudioPluginAudioProcessor::applyControllerFeedback(int controller, int valu
 
 void AudioPluginAudioProcessor::queueKeyboardEvent(const juce::MidiMessage& message)
 {
-    if (ShortMessage* entry = keyboardEvents.push())
-    {
-        std::memcpy(entry->bytes, message.getRawData(), 3);
-        entry->size = 3;
-        keyboardEvents.commit();
-    }
+    shortMessages.queueKeyPress(message);
 }
 
 void AudioPluginAudioProcessor::KeyboardInput::handleNoteOn(juce::MidiKeyboardState*, int midiChannel,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AIAssistantModel.h"
+#include "EditorController.h"
 #include "GlobalMessages.h"
 #include "InstallationServiceSettings.h"
 #include "ParameterHandles.h"
@@ -13,11 +14,15 @@
 #include "cSettings.h"
 #include "cVelocityCompander.h"
 #include "cSoundInfo.h"
-#include "cAudioMessageFifo.h"
+#include "HostReportRepair.h"
+#include "MetaParameterRewrites.h"
+#include "MidiEventConverter.h"
+#include "ProgramsAndState.h"
+#include "ShortMessageQueues.h"
+#include "SynthEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -29,7 +34,11 @@ class cSynth;
 // The object every deliverable creates: it owns the parameters, the presets, the sound list,
 // the settings, the sound-font loader and, once prepared, the synthesis engine. It turns the
 // host's parameters and MIDI into engine events for engine channel 0 and renders host blocks
-// of any size from the engine's fixed 64-frame blocks.
+// of any size from the engine's fixed 64-frame blocks. The work is done by the helpers it owns:
+// SynthEngine (engine lifetime and block carry), MidiEventConverter (MIDI to engine events),
+// ParameterSync (parameters to the engine), ProgramsAndState (programs, presets and state),
+// ShortMessageQueues (between the audio and the message thread), MetaParameterRewrites (what a
+// meta parameter rewrites); the editor reaches it through EditorController.
 //
 // Threads: construction, state, programs and the editor queries on the message thread (or the
 // host's main thread); prepareToPlay on the host's preparing thread, never during a block;
@@ -41,7 +50,9 @@ class AudioPluginAudioProcessor
     , private juce::AudioProcessorValueTreeState::Listener
     , public SoundfontLoadingOwner
     , public juce::ChangeListener
+    , public EditorController
     , private ParameterSyncTarget
+    , private ProgramsAndState::Owner
 {
 public:
     static constexpr const char* kName = "Q8M Electric Piano";
@@ -50,7 +61,7 @@ public:
     static constexpr int kEfxParamCount = cEfxTable::kMaxParams;
     static constexpr int kKeyCount = 128;
     // The engine renders blocks of this many stereo frames.
-    static constexpr int kEngineBlockSize = 64;
+    static constexpr int kEngineBlockSize = SynthEngine::kBlockSize;
     // Cache value of an effect parameter that has never been sent.
     static constexpr int kNeverSent = ParameterSync::kNeverSent;
     // Milliseconds between two drains of what the audio thread left for the message thread.
@@ -74,10 +85,11 @@ public:
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
-    // Programs are the presets of the database.
+    // Programs are the presets of the database (for the host and the editor).
     int getNumPrograms() override;
-    int getCurrentProgram() override { return currentProgram; }
+    int getCurrentProgram() override { return programs.getCurrentProgram(); }
     void setCurrentProgram(int index) override;
+    void selectProgram(int index) override;
     const juce::String getProgramName(int index) override;
     void changeProgramName(int, const juce::String&) override {}
 
@@ -86,12 +98,13 @@ public:
 
     // Puts the preset's stored parameters into the parameter tree. A missing or broken preset
     // is shown to the user, or only logged when reportToUser is false.
-    void loadPreset(const PresetData& record, bool reportToUser = true);
+    void loadPreset(const PresetData& record, bool reportToUser = true) override;
     // One program up (+1) or down (-1); nothing happens beyond either end of the list.
-    void stepProgram(int step);
+    void stepProgram(int step) override;
     // Saves the parameters as a new user preset, or over the record's own one; afterwards the
     // database's current record is the current program (the saved one, or the old one again).
-    void savePreset(const PresetData& record, bool overwrite);
+    void savePreset(const PresetData& record, bool overwrite) override;
+    int deletePreset(const PresetData& record) override;
     // The current program follows the database's current record when that one is listed; the
     // host hears of it only when notifyHost is set and the index lies within what it was told.
     void applyCurrentPreset(bool notifyHost);
@@ -108,21 +121,41 @@ public:
     // What the six assignable controls of the current sound do; six "None" without engine.
     juce::StringArray getControlNames() const;
 
-    // Queries for the editor, message thread.
-    double getCpuLoad() const;
-    int getNumEffectsInUse() const;
-    int getNumVoicesInUse() const;
-    int getKeyboardMidiChannel() const;
-    int getKeyboardMidiChannelMask() const;
-    int getLastProgramIndex() const;
-    juce::String getWrapperTypeName() const;
+    // EditorController: what the editor reads and calls, message thread.
+    double getCpuLoad() const override;
+    int getNumEffectsInUse() const override;
+    int getNumVoicesInUse() const override;
+    int getKeyboardMidiChannel() const override;
+    int getKeyboardMidiChannelMask() const override;
+    int getLastProgramIndex() const override;
+    WrapperType getWrapperType() const override { return wrapperType; }
+    juce::String getWrapperTypeName() const override;
+    const ParameterHandles& getParameterHandles() const override { return parameterHandles; }
+    juce::AudioProcessorValueTreeState& getParameterTree() override { return parameters; }
+    juce::UndoManager& getUndoManager() override { return undoManager; }
+    const PresetDatabase& getPresetDatabase() const override { return presetDatabase; }
+    GlobalMessages& getGlobalMessages() override { return globalMessages; }
+    cSettings& getSettings() override { return settings; }
+    juce::MidiKeyboardState& getKeyboardState() override { return keyboardState; }
+    AIAssistantModel& getAssistant() override { return aiAssistant; }
+    SoundfontLoadingProgress getLoadingProgress() const override { return soundfontLoadingThread.getProgress(); }
+    int getOctaveForMiddleC() const override { return octaveForMiddleC; }
+    double getHostSampleRate() const override { return hostSampleRate; }
+    int getHostBlockSize() const override { return hostBlockSize; }
+    double getEngineSampleRate() const override { return engineSampleRate; }
+    int getEngineBlockSize() const override { return engineBlockSize; }
+    int getHostChannelCount() const override { return hostChannelCount.load(); }
+    void countEditorOpening() override { ++editorOpenCount; }
+    int getEditorOpenCount() const override { return editorOpenCount; }
 
-    // Every parameter by typed handle, made from the rows with the parameter tree.
-    const ParameterHandles& getParameterHandles() const { return parameterHandles; }
+    // For the processor's own tests: the database to change behind the processor's back, and
+    // the loader.
+    PresetDatabase& getPresetDatabase() { return presetDatabase; }
+    SoundfontLoadingThread& getSoundfontLoadingThread() { return soundfontLoadingThread; }
 
     // The engine objects; null before the first prepareToPlay.
-    cSynth* getSynth() const { return synth; }
-    cAudioProcessorThread* getAudioProcessorThread() const { return audioProcessorThread; }
+    cSynth* getSynth() const { return engine.getSynth(); }
+    cAudioProcessorThread* getAudioProcessorThread() const { return engine.getAudioProcessorThread(); }
     const cVelocityCompander::VelocityMap& getVelocityMap() const { return velocityMap; }
 
     // SoundfontLoadingOwner
@@ -152,27 +185,26 @@ protected:
     virtual void deliverMasterVolume(float gain);
 
 private:
-    // Both directions carry short MIDI messages (at most three bytes).
-    struct ShortMessage
-    {
-        enum Route : std::uint8_t
-        {
-            kKeyboardDisplay = 0,   // a host note to show on the on-screen keys
-            kControllerFeedback = 1 // a controller the engine received
-        };
-
-        std::uint8_t bytes[3] = {};
-        std::uint8_t size = 0;
-        std::uint8_t route = kKeyboardDisplay;
-    };
-    static constexpr std::uint32_t kFifoSize = 1024;
-    using ShortMessageFifo = cLocklessFifo<ShortMessage, kFifoSize>;
-
     class MessageThreadPump : public juce::Timer
     {
     public:
         explicit MessageThreadPump(AudioPluginAudioProcessor& owner) : processor(owner) {}
         void timerCallback() override { processor.handleAudioThreadMessages(); }
+
+    private:
+        AudioPluginAudioProcessor& processor;
+    };
+
+    // Where the converted MIDI goes, audio thread.
+    class EngineOutput : public MidiEventConverter::Output
+    {
+    public:
+        explicit EngineOutput(AudioPluginAudioProcessor& owner) : processor(owner) {}
+        void deliverEvent(const cMidiEvent& event) override { processor.deliverEvent(event); }
+        void controllerDelivered(const juce::MidiMessage& message) override
+        {
+            processor.postControllerToMessageThread(message);
+        }
 
     private:
         AudioPluginAudioProcessor& processor;
@@ -197,7 +229,6 @@ private:
     void listenToParameters();
 
     void initSynthEngine(double sampleRate);
-    void tearDownSynthEngine();
     void handOverFonts();
 
     // processBlock's steps.
@@ -219,25 +250,12 @@ private:
 
     void postControllerToMessageThread(const juce::MidiMessage& message);
     void applyControllerFeedback(int controller, int value);
-    void applyReverbMacro();
-    void setEfxParameterForResend(int slot, int type, int index, int value);
-    void applyVelocityCurvePreset();
     // The follow-ups a meta-parameter change asks for, run on the message thread.
     void runListenerWork(std::uint32_t work);
-    static std::uint32_t listenerWorkOf(ParameterReaction reaction, int slot);
 
-    // Puts a "Q8M_Parameters" element into the parameter tree; the meta parameters leave the
-    // stored values of their dependants alone meanwhile. The next block sends everything.
-    void restoreParameterTree(const juce::XmlElement& tree);
-    // Loads the program and tells the bus, and the host when notifyHost is set; false for an
-    // index outside the list.
-    bool selectProgram(int index, bool notifyHost);
-    void announceProgramChange(int index, bool notifyHost);
-    // Values the VST3 wrapper still has to report to the host, and those of them that a restored
-    // state has since changed: the next block reports those again (audio thread).
-    void noteValuesReportedLater();
-    void markOutdatedReports();
-    void replaceOutdatedReports();
+    // ProgramsAndState::Owner
+    void restoreParameterTree(const juce::XmlElement& tree) override;
+    void notifyHostOfProgramChange() override;
     void queueKeyboardEvent(const juce::MidiMessage& message);
 
     // The synchronisation: bindings, caches (audio thread only) and resend requests.
@@ -248,7 +266,6 @@ private:
     std::atomic<bool> prepared { false };
     std::atomic<bool> restoringState { false };
 
-public:
     // Before the parameter tree, which may record into it while it is built.
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
@@ -256,40 +273,15 @@ public:
 private:
     // After the tree it reaches into.
     ParameterHandles parameterHandles { parameters };
-
-public:
     PresetDatabase presetDatabase;
-
-private:
-    int hostProgramCount = 1;
-    cSynth* synth = nullptr;
-    cAudioProcessorThread* audioProcessorThread = nullptr;
-    // The rate the current engine was built for; another instance may move the shared one.
-    float engineBuiltRate = 0.0f;
-
-public:
+    SynthEngine engine;
     SoundfontLoadingThread soundfontLoadingThread;
-
-private:
     std::atomic<bool> fontsPending { false };
     bool loadFontsInBackground = false;
-
-public:
     cSettings settings;
-
-private:
     std::atomic<int> appliedReceiveChannel { cSettings::kAnyChannel };
-
-public:
     cSoundInfo soundInfo;
-
-private:
-    int currentProgram = 0;
     const int engineChannel = 0;
-    float carryBuffer[2][kEngineBlockSize] = {};
-    int carryPosition = kEngineBlockSize;
-
-public:
     int octaveForMiddleC = 3;
     // From the last prepareToPlay and the last block; the About page shows them.
     double hostSampleRate = 0.0;
@@ -299,41 +291,30 @@ public:
     std::atomic<int> hostChannelCount { -1 };
     juce::MidiKeyboardState keyboardState;
     int editorOpenCount = 0;
-
-private:
-    std::array<bool, kKeyCount> noteOnStates {};
+    MidiEventConverter midiConverter { engineChannel };
     InstallationServiceSettings serviceSettings;
 
 public:
     AIAssistantModel aiAssistant;
-    GlobalMessages globalMessages;
 
 private:
+    GlobalMessages globalMessages;
+    ProgramsAndState programs { *this, parameters, presetDatabase, globalMessages };
     // Set by prepareToPlay, carried out by the next block's synchronisation, so that only the
     // audio thread writes the cache.
     std::atomic<bool> cacheResetPending { false };
     std::atomic<bool> keyboardFlushPending { false };
     std::atomic<bool> programChangedPending { false };
-    // Follow-ups of meta-parameter changes made off the message thread, one bit each.
-    enum ListenerWork : std::uint32_t
-    {
-        kReverbMacroWork = 1u << 0,
-        kFirstEfxDefaultsWork = 1u << 1, // one bit per slot from here
-        kTemperamentWork = 1u << 4,
-        kVelocityCurveWork = 1u << 5
-    };
+    // Follow-ups of meta-parameter changes made off the message thread (MetaParameterRewrites::Work).
     std::atomic<std::uint32_t> pendingListenerWork { 0 };
-    // What a program change on the host's thread left the VST3 wrapper to report (host thread),
-    // and, per parameter, whether a restore has outdated it.
-    std::vector<float> reportedValues;
-    std::atomic<bool> reportsPending { false };
-    std::vector<std::atomic<bool>> outdatedReports;
-    std::atomic<bool> outdatedReportsPending { false };
+    // What a program change on the host's thread left the VST3 wrapper to report.
+    HostReportRepair reportRepair;
     // Message thread only: host notes are being shown on the on-screen keys.
     bool showingHostNotes = false;
 
-    ShortMessageFifo keyboardEvents;  // message thread -> audio thread
-    ShortMessageFifo toMessageThread; // audio thread -> message thread
+    ShortMessageQueues shortMessages;
+    MetaParameterRewrites rewrites { parameterHandles, parameterSync };
+    EngineOutput engineOutput { *this };
     KeyboardInput keyboardInput { *this };
     MessageThreadPump messageThreadPump { *this };
 

@@ -1,106 +1,58 @@
-// Programs, presets and the plug-in state of the processor.
+// Programs, presets and the plug-in state of the processor: the framework's calls, handed to
+// ProgramsAndState, and what the programs ask of the processor.
 
 #include "PluginProcessor.h"
 
-#include "cLog.h"
-
-#include <algorithm>
-
-namespace
-{
-constexpr const char* kStateRootTag = "data";
-} // namespace
-
 int AudioPluginAudioProcessor::getNumPrograms()
 {
-    return std::max(1, presetDatabase.getPresetCount());
+    return programs.getNumPrograms();
 }
 
 void AudioPluginAudioProcessor::setCurrentProgram(int index)
 {
-    // The host's own choice: it is not told of it again. The VST3 wrapper would then ask it to
-    // read back every value from the edit controller, which still holds the old ones when the
-    // host called from its own thread. The program it has is no change: a host that sets its
-    // program again after restoring a state keeps the restored values.
-    if (index == currentProgram)
-        return;
-    if (!selectProgram(index, false))
-        return;
-    noteValuesReportedLater();
+    if (programs.setCurrentProgram(index) && wrapperType == wrapperType_VST3 &&
+        !juce::MessageManager::existsAndIsCurrentThread())
+        reportRepair.noteValuesReportedLater(getParameters());
 }
 
-bool AudioPluginAudioProcessor::selectProgram(int index, bool notifyHost)
+void AudioPluginAudioProcessor::selectProgram(int index)
 {
-    if (index < 0 || index >= presetDatabase.getPresetCount())
-        return false;
-
-    currentProgram = index;
-    cLog::getInstance()->print(cLog::kInfo, "Set Current program: %d", index);
-    loadPreset(presetDatabase.getPreset(index));
-    announceProgramChange(index, notifyHost);
-    return true;
+    programs.selectProgram(index, true);
 }
 
 const juce::String AudioPluginAudioProcessor::getProgramName(int index)
 {
-    if (index >= 0 && index < presetDatabase.getPresetCount())
-        return presetDatabase.presets.getReference(index).name;
-    return "Program " + juce::String(index + 1);
+    return programs.getProgramName(index);
+}
+
+int AudioPluginAudioProcessor::getLastProgramIndex() const
+{
+    return programs.getLastProgramIndex();
 }
 
 void AudioPluginAudioProcessor::stepProgram(int step)
 {
-    const int last = getLastProgramIndex();
-    const int target = std::clamp(currentProgram, 0, last) + step;
-    if (target < 0 || target > last)
-        return;
-    selectProgram(target, true);
+    programs.stepProgram(step);
 }
 
 void AudioPluginAudioProcessor::loadPreset(const PresetData& record, bool reportToUser)
 {
-    const std::unique_ptr<juce::XmlElement> state = presetDatabase.loadPresetState(record, reportToUser);
-    if (state == nullptr)
-    {
-        if (reportToUser)
-            showErrorMessage("Error loading preset");
-        else
-            cLog::getInstance()->print(cLog::kError, "Error loading preset %s", record.name.toRawUTF8());
-        return;
-    }
-    if (!state->hasTagName(ParameterLayout::kStateType))
-        return;
-
-    presetDatabase.currentPreset = record;
-    restoreParameterTree(*state);
+    programs.loadPreset(record, reportToUser);
 }
 
 void AudioPluginAudioProcessor::savePreset(const PresetData& record, bool overwrite)
 {
-    const std::unique_ptr<juce::XmlElement> state = parameters.copyState().createXml();
-    // Both show their own failures and keep the current record then.
-    if (overwrite)
-        presetDatabase.overwritePreset(record, *state);
-    else
-        presetDatabase.saveNewPreset(record, *state);
-    applyCurrentPreset(true);
+    programs.savePreset(record, overwrite);
 }
 
 void AudioPluginAudioProcessor::applyCurrentPreset(bool notifyHost)
 {
-    const int index = findPresetIndex(presetDatabase.presets, presetDatabase.currentPreset);
-    if (index < 0)
-        return;
-    currentProgram = index;
-    announceProgramChange(index, notifyHost);
+    programs.applyCurrentPreset(notifyHost);
 }
 
-void AudioPluginAudioProcessor::announceProgramChange(int index, bool notifyHost)
+void AudioPluginAudioProcessor::notifyHostOfProgramChange()
 {
-    globalMessages.postMessage({ GlobalMessages::programChanged, 0 });
-    // User presets added after construction lie beyond what the host was told.
-    if (notifyHost && index < hostProgramCount)
-        updateHostDisplay(ChangeDetails().withProgramChanged(true));
+    updateHostDisplay(ChangeDetails().withProgramChanged(true));
 }
 
 void AudioPluginAudioProcessor::restoreParameterTree(const juce::XmlElement& tree)
@@ -115,85 +67,13 @@ void AudioPluginAudioProcessor::restoreParameterTree(const juce::XmlElement& tre
 
 void AudioPluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    juce::XmlElement data(kStateRootTag);
-    data.addChildElement(parameters.copyState().createXml().release());
-    data.addChildElement(presetDatabase.currentPreset.toXml().release());
-    copyXmlToBinary(data, destData);
+    programs.getStateInformation(destData);
 }
 
 void AudioPluginAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const std::unique_ptr<juce::XmlElement> xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr)
-        return;
-
-    // The older form is the bare parameter tree; it leaves the current preset as it is.
-    if (xml->hasTagName(ParameterLayout::kStateType))
-    {
-        restoreParameterTree(*xml);
-        markOutdatedReports();
-        return;
-    }
-
-    if (const juce::XmlElement* tree = xml->getChildByName(ParameterLayout::kStateType))
-        restoreParameterTree(*tree);
-    if (const juce::XmlElement* record = xml->getChildByName(PresetData::kXmlTag))
-    {
-        presetDatabase.currentPreset.fromXml(*record);
-        applyCurrentPreset(false);
-    }
-    markOutdatedReports();
-}
-
-// JUCE's VST3 wrapper hands the values a program change made on the host's thread to the host
-// only with the next block, and says nothing of what a state restore changes. A state restored
-// between the two would be undone by the host taking those older values: the next block reports
-// the restored ones in their place.
-void AudioPluginAudioProcessor::noteValuesReportedLater()
-{
-    if (wrapperType != wrapperType_VST3 || juce::MessageManager::existsAndIsCurrentThread())
-        return;
-    const juce::Array<juce::AudioProcessorParameter*>& all = getParameters();
-    reportedValues.resize(static_cast<std::size_t>(all.size()));
-    for (int i = 0; i < all.size(); ++i)
-        reportedValues[static_cast<std::size_t>(i)] = all[i]->getValue();
-    reportsPending = true;
-}
-
-void AudioPluginAudioProcessor::markOutdatedReports()
-{
-    if (!reportsPending.load())
-        return;
-    const juce::Array<juce::AudioProcessorParameter*>& all = getParameters();
-    const std::size_t count =
-        std::min({ static_cast<std::size_t>(all.size()), reportedValues.size(), outdatedReports.size() });
-    bool any = false;
-    for (std::size_t i = 0; i < count; ++i)
-        if (all[static_cast<int>(i)]->getValue() != reportedValues[i])
-        {
-            outdatedReports[i] = true;
-            any = true;
-        }
-    if (any)
-        outdatedReportsPending = true;
-}
-
-void AudioPluginAudioProcessor::replaceOutdatedReports()
-{
-    // The wrapper reports at the end of this block whatever it was told last. Telling it takes
-    // the parameter's listener lock, as the wrapper's own automation of a parameter does on this
-    // thread; it happens once after such a restore, for the values it changed.
-    reportsPending = false;
-    if (!outdatedReportsPending.exchange(false))
-        return;
-    const juce::Array<juce::AudioProcessorParameter*>& all = getParameters();
-    const std::size_t count = std::min(static_cast<std::size_t>(all.size()), outdatedReports.size());
-    for (std::size_t i = 0; i < count; ++i)
-        if (outdatedReports[i].exchange(false))
-        {
-            juce::AudioProcessorParameter& parameter = *all[static_cast<int>(i)];
-            parameter.sendValueChangedMessageToListeners(parameter.getValue());
-        }
+    programs.setStateInformation(data, sizeInBytes);
+    reportRepair.markOutdatedReports(getParameters());
 }
 
 void AudioPluginAudioProcessor::changeListenerCallback(juce::ChangeBroadcaster* source)
@@ -202,15 +82,10 @@ void AudioPluginAudioProcessor::changeListenerCallback(juce::ChangeBroadcaster* 
         return;
     const int index = findPresetByName(presetDatabase, aiAssistant.presetName);
     if (index >= 0)
-        selectProgram(index, true);
+        programs.selectProgram(index, true);
 }
 
 int AudioPluginAudioProcessor::findPresetByName(const PresetDatabase& database, const juce::String& name)
 {
-    const auto normalForm = [](const juce::String& text) { return text.toLowerCase().removeCharacters(" "); };
-    const juce::String wanted = normalForm(name);
-    for (const PresetData& record : database.presets)
-        if (normalForm(record.name) == wanted)
-            return findPresetIndex(database.presets, record);
-    return -1;
+    return ProgramsAndState::findPresetByName(database, name);
 }

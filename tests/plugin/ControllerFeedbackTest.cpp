@@ -206,7 +206,7 @@ TEST_F(ControllerFeedbackTest, MetaParametersRewriteWhatDependsOnThem)
     Values velocity = { { "velcompPreset", kTrigHigh } };
     const cVelocityCompander::Points points = cVelocityCompander().getCurve(kTrigHigh);
     const juce::Array<juce::AudioProcessorParameter*>& all = processor.getParameters();
-    const int firstPoint = processor.parameters.getParameter("velcompPreset")->getParameterIndex() + 1;
+    const int firstPoint = processor.getParameterTree().getParameter("velcompPreset")->getParameterIndex() + 1;
     for (int i = 0; i < cVelocityCompander::kPointCount; ++i)
         velocity[dynamic_cast<const juce::RangedAudioParameter*>(all[firstPoint + i])->paramID.toStdString()] =
             points[static_cast<std::size_t>(i)];

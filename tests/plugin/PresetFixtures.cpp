@@ -67,14 +67,14 @@ bool writeUserPresets(const TestDataFolder& install, const std::vector<PresetFix
 
 ProcessorWatcher::ProcessorWatcher(AudioPluginAudioProcessor& processor) : m_processor(processor)
 {
-    m_processor.globalMessages.addListener(this);
+    m_processor.getGlobalMessages().addListener(this);
     m_processor.addListener(this);
 }
 
 ProcessorWatcher::~ProcessorWatcher()
 {
     m_processor.removeListener(this);
-    m_processor.globalMessages.removeListener(this);
+    m_processor.getGlobalMessages().removeListener(this);
 }
 
 void ProcessorWatcher::handleGlobalMessage(const GlobalMessages::Message& message)

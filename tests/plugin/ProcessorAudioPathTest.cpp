@@ -258,27 +258,27 @@ TEST_F(ProcessorAudioPathTest, OnScreenKeysPlayAtTheNextBlockAndShowTheHostsNote
     // A host note lights its key once the message thread has run, and is not played twice.
     runBlock(*processor, 512, { { 0, noteOn(64) } });
     EXPECT_EQ(processor->take(), Journal({ "noteOn 64 100" }));
-    EXPECT_FALSE(processor->keyboardState.isNoteOn(1, 64));
+    EXPECT_FALSE(processor->getKeyboardState().isNoteOn(1, 64));
     processor->handleAudioThreadMessages();
-    EXPECT_TRUE(processor->keyboardState.isNoteOn(1, 64));
+    EXPECT_TRUE(processor->getKeyboardState().isNoteOn(1, 64));
     runBlock(*processor, 512);
     EXPECT_EQ(processor->take(), Journal());
 
     // A key pressed on screen plays at the start of the next block, before the host's events.
-    processor->keyboardState.noteOn(1, 62, static_cast<float>(kVelocity) / 127.0f);
+    processor->getKeyboardState().noteOn(1, 62, static_cast<float>(kVelocity) / 127.0f);
     runBlock(*processor, 512, { { 0, noteOn(70) } });
     EXPECT_EQ(processor->take(), Journal({ "noteOn 62 100", "noteOn 70 100" }));
-    processor->keyboardState.noteOff(1, 62, 0.0f);
+    processor->getKeyboardState().noteOff(1, 62, 0.0f);
     runBlock(*processor, 512);
     EXPECT_EQ(processor->take(), Journal({ "noteOff 62 64" }));
 
     // Presses still waiting when the engine is prepared again are dropped with the keys.
-    processor->keyboardState.noteOn(1, 67, 1.0f);
+    processor->getKeyboardState().noteOn(1, 67, 1.0f);
     processor->prepareToPlay(48000.0, 512);
     runBlock(*processor, 512);
     for (const std::string& event : processor->take())
         EXPECT_EQ(event.find("noteOn"), std::string::npos) << event;
-    EXPECT_FALSE(processor->keyboardState.isNoteOn(1, 67));
+    EXPECT_FALSE(processor->getKeyboardState().isNoteOn(1, 67));
 }
 
 TEST_F(ProcessorAudioPathTest, ProgramChangedIsAnnouncedOnTheMessageThreadAfterTheFontsArrive)
@@ -293,7 +293,7 @@ TEST_F(ProcessorAudioPathTest, ProgramChangedIsAnnouncedOnTheMessageThreadAfterT
     } counter;
 
     AudioPluginAudioProcessor processor;
-    processor.globalMessages.addListener(&counter);
+    processor.getGlobalMessages().addListener(&counter);
     processor.prepareToPlay(48000.0, 512);
     runBlock(processor, 512);
     EXPECT_EQ(counter.programChanges, 0);
@@ -301,7 +301,7 @@ TEST_F(ProcessorAudioPathTest, ProgramChangedIsAnnouncedOnTheMessageThreadAfterT
     EXPECT_EQ(counter.programChanges, 1);
     processor.handleAudioThreadMessages();
     EXPECT_EQ(counter.programChanges, 1);
-    processor.globalMessages.removeListener(&counter);
+    processor.getGlobalMessages().removeListener(&counter);
 }
 
 TEST_F(ProcessorAudioPathTest, OneChannelBuffersRenderNothingAndDeliverNothing)
@@ -335,7 +335,7 @@ TEST_F(ProcessorAudioPathTest, ABlockAllocatesNothing)
     const std::uint8_t sysex[] = { 0xF0, 0x21, 0x01, 0x10, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xF7 };
     midi.addEvent(sysex, sizeof(sysex), 150);
     midi.addEvent(noteOff(64, 64), 200);
-    processor.keyboardState.noteOn(1, 72, 0.5f);
+    processor.getKeyboardState().noteOn(1, 72, 0.5f);
     setParameter(processor, "masterTune", 442.0f);
     setParameter(processor, "revSend", 90.0f);
     setParameter(processor, "velcompPpp", 10.0f);

@@ -132,27 +132,27 @@ TEST_F(ProcessorLifecycleTest, EngineFollowsItsOwnRateWhateverAnotherInstanceSet
     // The shared rate says 48000, but this engine was built for 44100: it stays.
     first.prepareToPlay(44100.0, 512);
     EXPECT_EQ(first.getSynth(), firstEngine);
-    EXPECT_EQ(first.engineSampleRate, 44100.0);
+    EXPECT_EQ(first.getEngineSampleRate(), 44100.0);
 
     // The shared rate already is 48000, yet this engine runs at 44100: it is rebuilt.
     CapturedLog log;
     first.prepareToPlay(48000.0, 512);
     EXPECT_EQ(lifecycleLines(log.lines()), Lines({ "INFO Synth Engine Term!", "INFO Synth Engine Initialized!" }));
-    EXPECT_EQ(first.engineSampleRate, 48000.0);
+    EXPECT_EQ(first.getEngineSampleRate(), 48000.0);
 }
 
 TEST_F(ProcessorLifecycleTest, PrepareRecordsHostAndEngineFigures)
 {
     AudioPluginAudioProcessor processor;
     EXPECT_EQ(processor.getSynth(), nullptr);
-    EXPECT_EQ(processor.hostChannelCount.load(), -1);
+    EXPECT_EQ(processor.getHostChannelCount(), -1);
     processor.prepareToPlay(44100.0, 300);
-    EXPECT_EQ(processor.hostSampleRate, 44100.0);
-    EXPECT_EQ(processor.hostBlockSize, 300);
-    EXPECT_EQ(processor.engineSampleRate, 44100.0);
-    EXPECT_EQ(processor.engineBlockSize, 64);
+    EXPECT_EQ(processor.getHostSampleRate(), 44100.0);
+    EXPECT_EQ(processor.getHostBlockSize(), 300);
+    EXPECT_EQ(processor.getEngineSampleRate(), 44100.0);
+    EXPECT_EQ(processor.getEngineBlockSize(), 64);
     runBlock(processor, 300);
-    EXPECT_EQ(processor.hostChannelCount.load(), 2);
+    EXPECT_EQ(processor.getHostChannelCount(), 2);
     EXPECT_EQ(processor.getNumEffectsInUse(), processor.getSynth()->getEffectsJobCount());
 }
 
@@ -241,13 +241,13 @@ TEST_F(ProcessorLifecycleTest, ConstructionLoadsTheFirstPresetIntoTheParameters)
         AudioPluginAudioProcessor source;
         setParameter(source, "soundId", 2.0f);
         setParameter(source, "revSend", 77.0f);
-        source.parameters.copyState().createXml()->writeTo(presets.getChildFile("warm.qvb"));
+        source.getParameterTree().copyState().createXml()->writeTo(presets.getChildFile("warm.qvb"));
     }
 
     RecordingProcessor processor;
     EXPECT_EQ(processor.getNumPrograms(), 2);
     EXPECT_EQ(getParameter(processor, "revSend"), 77.0f);
-    EXPECT_EQ(processor.presetDatabase.currentPreset.name, "Warm");
+    EXPECT_EQ(processor.getPresetDatabase().currentPreset.name, "Warm");
 
     // Its sound is the first thing the engine hears.
     processor.recordRenders = false;
@@ -314,10 +314,10 @@ protected:
 TEST_F(ProcessorLifecycleTest, PluginsLoadTheirFontsAtTheFirstPrepare)
 {
     AudioPluginAudioProcessor processor;
-    EXPECT_FALSE(processor.soundfontLoadingThread.isStarted());
+    EXPECT_FALSE(processor.getSoundfontLoadingThread().isStarted());
     EXPECT_EQ(processor.getWrapperTypeName(), "Undefined");
     processor.prepareToPlay(48000.0, 512);
-    EXPECT_TRUE(processor.soundfontLoadingThread.isFinished());
+    EXPECT_TRUE(processor.getSoundfontLoadingThread().isFinished());
     runBlock(processor, 512);
     EXPECT_EQ(processor.getSynth()->getFontList()->size(), 1u);
 }
@@ -325,10 +325,10 @@ TEST_F(ProcessorLifecycleTest, PluginsLoadTheirFontsAtTheFirstPrepare)
 TEST_F(StandaloneProcessorTest, LoadingThreadStartsAtConstructionAndFontsFollowItsEnd)
 {
     AudioPluginAudioProcessor processor;
-    EXPECT_TRUE(processor.soundfontLoadingThread.isStarted());
+    EXPECT_TRUE(processor.getSoundfontLoadingThread().isStarted());
     EXPECT_EQ(processor.getWrapperTypeName(), "Standalone");
-    processor.soundfontLoadingThread.waitForThreadToExit(10000);
-    ASSERT_TRUE(processor.soundfontLoadingThread.isFinished());
+    processor.getSoundfontLoadingThread().waitForThreadToExit(10000);
+    ASSERT_TRUE(processor.getSoundfontLoadingThread().isFinished());
 
     // Finished before any engine existed: the notice finds no engine, prepare marks the fonts.
     runQueuedMessagesOnce();
@@ -357,13 +357,13 @@ TEST_F(StandaloneProcessorTest, ReceiveChannelChangeSendsAllNotesOffOnceAtTheNex
     writeReceiveChannel(3);
     RecordingProcessor processor;
     processor.recordRenders = false;
-    processor.soundfontLoadingThread.waitForThreadToExit(10000);
+    processor.getSoundfontLoadingThread().waitForThreadToExit(10000);
     processor.prepareToPlay(48000.0, 512);
     runBlock(processor, 512);
     processor.take();
 
-    processor.settings.setMidiChannel(5);
-    processor.globalMessages.postMessage({ GlobalMessages::settingsChanged, 0 });
+    processor.getSettings().setMidiChannel(5);
+    processor.getGlobalMessages().postMessage({ GlobalMessages::settingsChanged, 0 });
     runBlock(processor, 512);
     EXPECT_EQ(processor.take(), Lines({ "cc 123 0" }));
     runBlock(processor, 512);
@@ -380,13 +380,13 @@ TEST_F(StandaloneProcessorTest, ReceiveChannelFollowsTheSettingWithoutASettingsM
     writeReceiveChannel(3);
     RecordingProcessor processor;
     processor.recordRenders = false;
-    processor.soundfontLoadingThread.waitForThreadToExit(10000);
+    processor.getSoundfontLoadingThread().waitForThreadToExit(10000);
     processor.prepareToPlay(48000.0, 512);
     runBlock(processor, 512);
     processor.take();
 
     // Whoever changes the setting, the next block filters by it.
-    processor.settings.setMidiChannel(5);
+    processor.getSettings().setMidiChannel(5);
     runBlock(processor, 64,
              { { 0, juce::MidiMessage::noteOn(3, 60, 1.0f) }, { 1, juce::MidiMessage::noteOn(5, 61, 1.0f) } });
     EXPECT_EQ(processor.take(), Lines({ "cc 123 0", "noteOn 61 126" }));

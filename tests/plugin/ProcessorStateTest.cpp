@@ -196,7 +196,7 @@ TEST_F(ProcessorStateTest, StateCarriesEveryParameterAndThePresetRecord)
         for (int i = 0; i < parameters.size(); ++i)
             parameters[i]->setValueNotifyingHost(static_cast<float>((i * 7) % 10 + 1) / 11.0f);
     const std::vector<float> saved = valuesOf(source);
-    source.presetDatabase.currentPreset = fullRecord();
+    source.getPresetDatabase().currentPreset = fullRecord();
 
     const juce::MemoryBlock state = stateOf(source);
     const std::unique_ptr<juce::XmlElement> xml =
@@ -219,7 +219,7 @@ TEST_F(ProcessorStateTest, StateCarriesEveryParameterAndThePresetRecord)
         differFromDefault += saved[i] != defaults[i] ? 1 : 0;
     }
     EXPECT_GT(differFromDefault, static_cast<int>(values.size()) * 3 / 4);
-    expectSameRecord(restored.presetDatabase.currentPreset, source.presetDatabase.currentPreset);
+    expectSameRecord(restored.getPresetDatabase().currentPreset, source.getPresetDatabase().currentPreset);
 }
 
 TEST_F(ProcessorStateTest, RestoredRecordOfAListedPresetBecomesTheProgramWithoutTellingTheHost)
@@ -233,15 +233,15 @@ TEST_F(ProcessorStateTest, RestoredRecordOfAListedPresetBecomesTheProgramWithout
     ProcessorWatcher watcher(restored);
     restore(restored, state);
     EXPECT_EQ(restored.getCurrentProgram(), 1);
-    EXPECT_EQ(restored.presetDatabase.currentPreset.name, "Second");
+    EXPECT_EQ(restored.getPresetDatabase().currentPreset.name, "Second");
     EXPECT_EQ(getParameter(restored, "revSend"), 99.0f) << "the state's values, not the preset file's";
     EXPECT_EQ(watcher.programMessages, 1);
     EXPECT_EQ(watcher.hostProgramChanges, 0);
 
     // A record that names no listed preset is taken, the program stays.
-    source.presetDatabase.currentPreset.name = "Elsewhere";
+    source.getPresetDatabase().currentPreset.name = "Elsewhere";
     restore(restored, stateOf(source));
-    EXPECT_EQ(restored.presetDatabase.currentPreset.name, "Elsewhere");
+    EXPECT_EQ(restored.getPresetDatabase().currentPreset.name, "Elsewhere");
     EXPECT_EQ(restored.getCurrentProgram(), 1);
     EXPECT_EQ(watcher.programMessages, 1);
 }
@@ -251,7 +251,7 @@ TEST_F(ProcessorStateTest, OlderStateRestoresTheParametersAndKeepsTheCurrentPres
     AudioPluginAudioProcessor source;
     setParameter(source, "revSend", 77.0f);
     setParameter(source, "masterCoarse", -5.0f);
-    const juce::MemoryBlock older = binaryOf(*source.parameters.copyState().createXml());
+    const juce::MemoryBlock older = binaryOf(*source.getParameterTree().copyState().createXml());
 
     AudioPluginAudioProcessor restored;
     restored.setCurrentProgram(1);
@@ -260,21 +260,21 @@ TEST_F(ProcessorStateTest, OlderStateRestoresTheParametersAndKeepsTheCurrentPres
     EXPECT_EQ(getParameter(restored, "revSend"), 77.0f);
     EXPECT_EQ(getParameter(restored, "masterCoarse"), -5.0f);
     EXPECT_EQ(restored.getCurrentProgram(), 1);
-    EXPECT_EQ(restored.presetDatabase.currentPreset.name, "Second");
+    EXPECT_EQ(restored.getPresetDatabase().currentPreset.name, "Second");
     EXPECT_EQ(watcher.programMessages, 0);
 }
 
 TEST_F(ProcessorStateTest, StateWithoutTagsKeepsThePreviousTags)
 {
     AudioPluginAudioProcessor processor;
-    processor.presetDatabase.currentPreset.tags = { "warm" };
+    processor.getPresetDatabase().currentPreset.tags = { "warm" };
 
     juce::XmlElement data("data");
     juce::XmlElement* record = data.createNewChildElement("preset_data");
     record->setAttribute("name", "Second");
     restore(processor, binaryOf(data));
-    EXPECT_EQ(processor.presetDatabase.currentPreset.tags, juce::StringArray({ "warm" }));
-    EXPECT_EQ(processor.presetDatabase.currentPreset.name, "Second");
+    EXPECT_EQ(processor.getPresetDatabase().currentPreset.tags, juce::StringArray({ "warm" }));
+    EXPECT_EQ(processor.getPresetDatabase().currentPreset.name, "Second");
     EXPECT_EQ(processor.getCurrentProgram(), 1) << "type 0 and the name make it the factory preset";
     EXPECT_EQ(getParameter(processor, "revSend"), 11.0f) << "no parameter tree, no parameter change";
 }
@@ -288,7 +288,7 @@ TEST_F(ProcessorStateTest, WhatIsNoStateIsIgnored)
     processor.setStateInformation(nullptr, 0);
     restore(processor, binaryOf(juce::XmlElement("data")));
     EXPECT_EQ(valuesOf(processor), before);
-    EXPECT_EQ(processor.presetDatabase.currentPreset.name, "First");
+    EXPECT_EQ(processor.getPresetDatabase().currentPreset.name, "First");
     EXPECT_EQ(processor.getCurrentProgram(), 0);
 }
 } // namespace

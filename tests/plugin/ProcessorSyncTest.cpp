@@ -81,7 +81,8 @@ TEST_F(ProcessorSyncTest, FirstBlockAfterPrepareSendsTheWholeStateInTableOrder)
         expected.push_back(describeChannelSysex(slot * 200, 0));
     for (int slot = 0; slot < 3; ++slot)
         for (int index = 0; index < 16; ++index)
-            if (processor.parameters.getParameter(ParameterLayout::getEfxParameterId(slot, 0, index)) != nullptr)
+            if (processor.getParameterTree().getParameter(ParameterLayout::getEfxParameterId(slot, 0, index)) !=
+                nullptr)
                 expected.push_back(describeChannelSysex(
                     slot * 200 + 100 + index,
                     static_cast<int>(getParameter(processor, ParameterLayout::getEfxParameterId(slot, 0, index)))));
@@ -150,7 +151,7 @@ TEST_F(ProcessorSyncTest, EffectTypeChangeSendsTheTypeThenTheNewTypesParameters)
     for (int index = 0; index < 16; ++index)
     {
         const juce::String id = ParameterLayout::getEfxParameterId(1, 7, index);
-        if (processor.parameters.getParameter(id) != nullptr)
+        if (processor.getParameterTree().getParameter(id) != nullptr)
             expected.push_back(describeChannelSysex(300 + index, static_cast<int>(getParameter(processor, id))));
     }
     ASSERT_GT(expected.size(), 1u) << "type 7 has parameters";

@@ -64,7 +64,7 @@ TEST_F(ProgramsTest, TheHostSelectingAProgramLoadsItsPresetAndTellsTheBusButNotT
     processor.setCurrentProgram(3);
     EXPECT_EQ(processor.getCurrentProgram(), 3);
     EXPECT_EQ(getParameter(processor, "revSend"), 40.0f);
-    EXPECT_EQ(processor.presetDatabase.currentPreset.type, PresetData::kUser);
+    EXPECT_EQ(processor.getPresetDatabase().currentPreset.type, PresetData::kUser);
     EXPECT_EQ(watcher.programMessages, 1);
     EXPECT_EQ(watcher.hostProgramChanges, 0) << "the host chose it";
 
@@ -130,12 +130,12 @@ TEST_F(ProgramsTest, SavingOverAPresetKeepsFactoryPresetsAndRewritesUserPresets)
     processor.setCurrentProgram(1);
     setParameter(processor, "revSend", 66.0f);
 
-    processor.savePreset(processor.presetDatabase.getPreset(0), true);
+    processor.savePreset(processor.getPresetDatabase().getPreset(0), true);
     EXPECT_EQ(errors.take(), Texts({ "Cannot overwrite factory presets" }));
     EXPECT_EQ(processor.getCurrentProgram(), 1);
-    EXPECT_EQ(processor.presetDatabase.currentPreset.name, "Warm Keys");
+    EXPECT_EQ(processor.getPresetDatabase().currentPreset.name, "Warm Keys");
 
-    processor.savePreset(processor.presetDatabase.getPreset(3), true);
+    processor.savePreset(processor.getPresetDatabase().getPreset(3), true);
     EXPECT_EQ(errors.take(), Texts());
     EXPECT_EQ(processor.getCurrentProgram(), 3);
     EXPECT_EQ(processor.getNumPrograms(), 4);
@@ -166,7 +166,7 @@ TEST_F(ProgramsTest, StepProgramMovesOneAtATimeWithoutWrappingAround)
 
     // A current program beyond the list after a deletion counts as the last one.
     processor.setCurrentProgram(3);
-    ASSERT_EQ(processor.presetDatabase.deletePreset(processor.presetDatabase.getPreset(3)), 0);
+    ASSERT_EQ(processor.getPresetDatabase().deletePreset(processor.getPresetDatabase().getPreset(3)), 0);
     processor.stepProgram(-1);
     EXPECT_EQ(processor.getCurrentProgram(), 1);
 }
@@ -188,13 +188,13 @@ TEST_F(ProgramsTest, PresetsThatCannotBeLoadedAreShownAndLeaveTheParameters)
 
     processor.loadPreset(recordOf("Gone", "gone.qvb"));
     EXPECT_EQ(errors.take(), Texts({ "Couldn't find preset file", "Error loading preset" }));
-    EXPECT_EQ(processor.presetDatabase.currentPreset.name, "Grand Piano");
+    EXPECT_EQ(processor.getPresetDatabase().currentPreset.name, "Grand Piano");
 
     // A file that is no XML: the record has already become the current one.
     ASSERT_TRUE(factoryFile("broken.qvb").replaceWithText("not XML"));
     processor.loadPreset(recordOf("Broken", "broken.qvb"));
     EXPECT_EQ(errors.take(), Texts({ "Error loading preset" }));
-    EXPECT_EQ(processor.presetDatabase.currentPreset.name, "Broken");
+    EXPECT_EQ(processor.getPresetDatabase().currentPreset.name, "Broken");
 
     // XML of another kind is passed over in silence.
     ASSERT_TRUE(factoryFile("other.qvb").replaceWithText("<other><PARAM id=\"revSend\" value=\"90\"/></other>"));
@@ -212,7 +212,7 @@ TEST_F(ProgramsTest, PresetsAreFoundByNameIgnoringCaseAndSpaces)
         { "warmkeys", 1 },    { "Bright", 2 },      { "Brightest", -1 }, { "", -1 },
     };
     for (const auto& [name, expected] : cases)
-        EXPECT_EQ(AudioPluginAudioProcessor::findPresetByName(processor.presetDatabase, name), expected) << name;
+        EXPECT_EQ(AudioPluginAudioProcessor::findPresetByName(processor.getPresetDatabase(), name), expected) << name;
 }
 
 TEST_F(ProgramsTest, AssistantAnswersSelectThePresetTheyName)

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Rows.h"
+#include "cHigh.h"
+#include "services/Assistant.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "../Processor.h"
+#include "Rows.h"

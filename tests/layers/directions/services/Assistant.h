@@ -1,0 +1,4 @@
+#pragma once
+
+#include "Rows.h"
+#include "cLow.h"
