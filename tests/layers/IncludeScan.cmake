@@ -1,75 +1,33 @@
 # cmake -DQ8M_ROOT=<tree> -P IncludeScan.cmake
-# Refuses, in the tree's engine/ and services/ sources:
-# - in engine/, an include by path instead of by bare name: the layers' include folders decide
-#   what a header may see, and a path ("../9-core/cSynth.h") would go around them;
-# - an include of a header of plugin/ or editor/, by path or by bare name.
-# Prints one line per refusal and fails; fails too when it finds no engine source to scan.
+# Refuses, in the tree's engine/ sources, an include by path instead of by bare name: the layers'
+# include folders decide what a header may see, and a path ("../9-core/cSynth.h") would go around
+# them. (Which libraries may include which is LibraryDirectionsScan.cmake's.) Prints one line per
+# refusal and fails; fails too when it finds no engine source to scan.
 cmake_minimum_required(VERSION 3.16)
 
 if(NOT IS_DIRECTORY "${Q8M_ROOT}")
     message(FATAL_ERROR "include scan: no tree at '${Q8M_ROOT}'")
 endif()
 
-function(q8m_sources out folder)
-    file(GLOB_RECURSE found LIST_DIRECTORIES false "${Q8M_ROOT}/${folder}/*.h" "${Q8M_ROOT}/${folder}/*.cpp")
-    set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-function(q8m_header_names out)
-    set(names)
-    foreach(file ${ARGN})
-        get_filename_component(name "${file}" NAME)
-        if(name MATCHES "\\.h$")
-            list(APPEND names "${name}")
-        endif()
-    endforeach()
-    set(${out} ${names} PARENT_SCOPE)
-endfunction()
-
-q8m_sources(engine_files engine)
-q8m_sources(service_files services)
-q8m_sources(plugin_files plugin)
-q8m_sources(editor_files editor)
+file(GLOB_RECURSE engine_files LIST_DIRECTORIES false "${Q8M_ROOT}/engine/*.h" "${Q8M_ROOT}/engine/*.cpp")
 if(NOT engine_files)
     message(FATAL_ERROR "include scan: no engine sources below '${Q8M_ROOT}/engine'")
 endif()
 
-# Processor and editor headers by name; a name the engine or the services also hold is theirs.
-q8m_header_names(processor_names ${plugin_files} ${editor_files})
-q8m_header_names(own_names ${engine_files} ${service_files})
-if(processor_names AND own_names)
-    list(REMOVE_ITEM processor_names ${own_names})
-endif()
-
 set(refusals 0)
-foreach(file ${engine_files} ${service_files})
+foreach(file ${engine_files})
     file(RELATIVE_PATH where "${Q8M_ROOT}" "${file}")
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line ${lines})
-        if(NOT line MATCHES "#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
-            continue()
-        endif()
-        set(quoted "${CMAKE_MATCH_1}")
-        set(header "${CMAKE_MATCH_2}")
-        get_filename_component(name "${header}" NAME)
-        set(reason)
-        if(header MATCHES "(^|/)(plugin|editor)/" OR name IN_LIST processor_names)
-            set(reason "include of the processor or editor")
-        elseif(where MATCHES "^engine/" AND quoted STREQUAL "\"" AND header MATCHES "[/\\\\]")
-            set(reason "include by path")
-        elseif(header MATCHES "(^|[/\\\\])\\.\\.([/\\\\]|$)")
-            set(reason "include by relative path")
-        endif()
-        if(reason)
-            message(NOTICE "${where}: ${reason} \"${header}\"")
+        if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]*[/\\\\][^\"]*)\"")
+            message(NOTICE "${where}: include by path \"${CMAKE_MATCH_1}\"")
             math(EXPR refusals "${refusals} + 1")
         endif()
     endforeach()
 endforeach()
 
 list(LENGTH engine_files engine_count)
-list(LENGTH service_files service_count)
 if(refusals GREATER 0)
     message(FATAL_ERROR "include scan: ${refusals} includes refused")
 endif()
-message(STATUS "include scan: ${engine_count} engine and ${service_count} services files, no include refused")
+message(STATUS "include scan: ${engine_count} engine files, no include by path")
