@@ -220,7 +220,7 @@ TEST_F(InstallationServiceSettingsTest, TheProcessorNeverWritesTheKeyAnywhere)
     const juce::String servicesText = InstallationServiceSettings::getServicesFile().loadFileAsString();
     {
         AudioPluginAudioProcessor processor;
-        processor.settings.setUpdateCheck(false); // makes the processor write its settings file
+        processor.getSettings().setUpdateCheck(false); // makes the processor write its settings file
         EXPECT_EQ(processor.aiAssistant.getSetupProblem(), "");
     }
     const juce::File settingsFile = cSettings::getSettingsFile();
