@@ -30,11 +30,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "== Sanitizer tests"
 ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs"
 
-echo "== Fuzzing (clang, libFuzzer; about a minute)"
+echo "== Fuzzing (clang, libFuzzer; the targets side by side, about two minutes)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DQ8M_BUILD_FUZZ=ON -DQ8M_BUILD_PLUGIN=OFF -DQ8M_BUILD_BENCH=OFF
 cmake --build build/fuzz --parallel "$jobs" --target q8m_fuzz
-Q8M_FUZZ_SECONDS=60 build/fuzz/tests/fuzz/run-fuzzers.sh
+Q8M_FUZZ_SECONDS=120 build/fuzz/tests/fuzz/run-fuzzers.sh
 
 echo "== Tests"
 ctest --test-dir build/test --output-on-failure --parallel "$jobs"

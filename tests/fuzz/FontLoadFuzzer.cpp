@@ -1,15 +1,14 @@
 // Feeds mutated and truncated sound banks to the bank loader, plain and as scrambled containers.
+#include "FuzzSupport.h"
+
 #include "cXZoneIterator.h"
 #include "cXfont.h"
-#include "cLog.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <unistd.h>
 
 namespace
 {
@@ -19,26 +18,13 @@ std::string g_containerPath;
 constexpr char kContainerMagic[] = "QVSF";
 constexpr int kProbeKeys[] = { 0, 60, 127 };
 
-bool writeFile(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = size == 0 || std::fwrite(data, size, 1, file) == 1;
-    return std::fclose(file) == 0 && written;
-}
-
 void removeFiles()
 {
     std::remove(g_plainPath.c_str());
     std::remove(g_containerPath.c_str());
 }
 
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::require;
 
 // What the synth relies on in a loaded font: every zone links what it plays, and every sample
 // point a voice may read lies inside the sample words.
@@ -78,21 +64,12 @@ void checkFont(const cXfont& font)
 }
 } // namespace
 
-// The entry points libFuzzer calls.
-extern "C" int LLVMFuzzerInitialize(int*, char***);
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* folder = std::getenv("TMPDIR");
-    const std::string base = std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") + "/q8m-fuzz-font-" +
-                             std::to_string(static_cast<long>(getpid()));
-    g_plainPath = base + ".sf2";
-    g_containerPath = base + ".qvs";
+    g_plainPath = fuzz::scratchPath("font", ".sf2");
+    g_containerPath = fuzz::scratchPath("font", ".qvs");
     std::atexit(removeFiles);
-    // Every log line is formatted (run with -close_fd_mask=2 to keep them off the terminal).
-    for (int level = cLog::kInfo; level <= cLog::kError; ++level)
-        cLog::getInstance()->enableLevel(level, true);
+    fuzz::enableAllLogLevels();
     return 0;
 }
 
@@ -100,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const bool container = size >= 4 && std::memcmp(data, kContainerMagic, 4) == 0;
     const std::string& path = container ? g_containerPath : g_plainPath;
-    if (!writeFile(path, data, size))
+    if (!fuzz::writeFile(path, data, size))
         return 0;
     cXfont font;
     if (font.load(path) == 0)
