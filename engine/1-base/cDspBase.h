@@ -26,6 +26,23 @@ inline bool dspAllTiny(std::initializer_list<float> values)
     return true;
 }
 
+// True when no sample is NaN or infinite: one sum and one test, cheap enough once a block.
+// (A NaN or infinity anywhere makes the sum non-finite; so would finite samples near the
+// float limit, which no working stage holds.)
+inline bool dspAllFinite(const float* samples, int n)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i)
+        sum += samples[i];
+    return std::isfinite(sum);
+}
+
+// The same over a few state values.
+inline bool dspAllFinite(std::initializer_list<float> values)
+{
+    return dspAllFinite(values.begin(), static_cast<int>(values.size()));
+}
+
 // The process-wide engine sample rate in Hz, shared by every engine of the process.
 // 48000 until the processor sets it, which it does before it builds an engine.
 float getEngineSampleRate();

@@ -231,12 +231,24 @@ void cEfxBlock::render(cBlockBuffer* const* inputs, cBlockBuffer* const* outputs
         effectInR = m_inputR;
     }
     m_efx->process(effectInL, effectInR, m_effectL, m_effectR, kDspBlockSize);
+    clearIfNotFinite();
 
     const float peak = mixOutputs(inL, inR, outputs);
     m_outputEnvelope = m_envelopeSmoother.step(peak);
 
     if (m_finishRequested != 0)
         advanceFinishing();
+}
+
+void cEfxBlock::clearIfNotFinite()
+{
+    const bool finite = dspAllFinite(m_effectL, kDspBlockSize) && dspAllFinite(m_effectR, kDspBlockSize);
+    if (!m_finiteGuard.mustClear(finite, m_efx->getName().c_str()))
+        return;
+    // Back to silence; the block it spoilt is not heard.
+    m_efx->reset();
+    fillFloatBlock(m_effectL, 0.0f, kDspBlockSize);
+    fillFloatBlock(m_effectR, 0.0f, kDspBlockSize);
 }
 
 float cEfxBlock::mixOutputs(const float* inL, const float* inR, cBlockBuffer* const* outputs)
@@ -261,9 +273,14 @@ float cEfxBlock::mixOutputs(const float* inL, const float* inR, cBlockBuffer* co
         if (outR != nullptr)
             outR[i] += l * mixR;
 
-        // A mono send, not scaled by the level.
+        // A mono send, not scaled by the level. A closed send passes nothing, not even a NaN
+        // (0 × NaN is NaN), so the master reverb never hears a slot whose send is 0.
         if (send != nullptr)
-            send[i] += m_sendFade.step() * (mixL + mixR);
+        {
+            const float s = m_sendFade.step();
+            if (s != 0.0f)
+                send[i] += s * (mixL + mixR);
+        }
 
         peak = std::max(peak, std::max(std::fabs(mixL), std::fabs(mixR)));
     }

@@ -3,6 +3,7 @@
 #include "cDspInterpolator.h"
 #include "cEfx.h"
 #include "cDspBase.h"
+#include "cDspFiniteGuard.h"
 #include "cDspMixerBuffer.h"
 
 #include <cstdint>
@@ -81,9 +82,13 @@ public:
     const cDspFade& getDryFade() const { return m_dryFade; }
     const cDspFade& getLevelFade() const { return m_levelFade; }
     const cDspFade& getSendFade() const { return m_sendFade; }
+    // How often the effect's output turned non-finite and the effect was reset.
+    std::uint32_t getNonFiniteEvents() const { return m_finiteGuard.getEventCount(); }
 
 private:
     void completeTypeChange();
+    // Resets an effect whose output turned NaN or infinite and silences that block of it.
+    void clearIfNotFinite();
     // Mixes dry and wet, applies level and send, writes the outputs; returns the block peak.
     float mixOutputs(const float* inL, const float* inR, cBlockBuffer* const* outputs);
     void advanceFinishing();
@@ -101,6 +106,7 @@ private:
     cDspFade m_levelFade;
     cDspFade m_sendFade;
     cDspInterpolator m_envelopeSmoother;
+    cDspFiniteGuard m_finiteGuard;
     float m_outputEnvelope = 1.0f;
     float m_level = 1.0f;
     float m_sendLevel = 0.0f;

@@ -8,6 +8,7 @@ class cDspDCCut : public cDspBase
 public:
     void setFrequency(float hz);
     void reset() { m_state = 0.0f; }
+    float getState() const { return m_state; }
 
     float process(float x)
     {

@@ -69,6 +69,7 @@ public:
         m_undamp = 1.0f - damping;
     }
     float getDamp() const { return m_damp; }
+    float getFilterState() const { return m_filterState; }
 
     void clear();
     bool isClear() const { return cDspFeedbackDelay::isClear() && m_filterState == 0.0f; }

@@ -82,6 +82,17 @@ bool cDspReverbNetwork::isClear() const
     return true;
 }
 
+bool cDspReverbNetwork::isFinite() const
+{
+    float states[kSides * kCombCount];
+    for (int side = 0; side < kSides; ++side)
+    {
+        for (int k = 0; k < kCombCount; ++k)
+            states[side * kCombCount + k] = m_combs[side][k].getFilterState();
+    }
+    return dspAllFinite(states, kSides * kCombCount);
+}
+
 void cDspReverbNetwork::process(float x, float& left, float& right)
 {
     float l = 0.0f;

@@ -23,6 +23,10 @@ public:
     // Every buffer and comb filter state is zero: on silence the network then gives silence
     // and stays as it is, wherever its positions stand.
     bool isClear() const;
+    // No comb filter state is NaN or infinite. A non-finite sample that enters the network
+    // reaches every comb's state within the longest comb delay; a look at the sixteen states
+    // once a block finds it without reading the buffers.
+    bool isFinite() const;
 
     void process(float x, float& left, float& right);
 

@@ -120,12 +120,17 @@ void cDspEffectReverb::update()
     m_wet2Fade.setTarget(m_wet2);
 }
 
-void cDspEffectReverb::reset()
+void cDspEffectReverb::clearState()
 {
     m_network.clear();
     m_silentInputBlocks = 0;
     m_dcCut.reset();
     m_preDelay.clear();
+}
+
+void cDspEffectReverb::reset()
+{
+    clearState();
     m_wet1Fade.reset();
     m_wet2Fade.reset();
 }
@@ -165,6 +170,16 @@ void cDspEffectReverb::render(cBlockBuffer** inputs, cBlockBuffer** outputs)
         right[i] += a * wetRight + b * wetLeft;
     }
     considerSleep(heardSilence);
+    clearIfNotFinite();
+}
+
+void cDspEffectReverb::clearIfNotFinite()
+{
+    // A NaN or infinity that came in is in the DC cut's state at once and reaches every comb's
+    // state within the longest comb delay; the wet gains keep their values.
+    const bool finite = dspAllFinite({ m_dcCut.getState() }) && m_network.isFinite();
+    if (m_finiteGuard.mustClear(finite, "Reverb"))
+        clearState();
 }
 
 void cDspEffectReverb::considerSleep(bool heardSilence)

@@ -4,6 +4,7 @@
 #include "cDspDelayLine.h"
 #include "cDspReverbNetwork.h"
 #include "cDspEffect.h"
+#include "cDspFiniteGuard.h"
 
 // The engine-wide master reverb ("Reverb"): reads the reverb-input line (the mono sum of
 // every unit's send of the previous block) and adds its stereo output into the main lines.
@@ -53,15 +54,23 @@ public:
     void setSleepEnabled(bool enabled) { m_sleepEnabled = enabled; }
     bool isNetworkAsleep() const { return m_networkAsleep; }
 
+    // How often its state turned non-finite and was cleared.
+    std::uint32_t getNonFiniteEvents() const { return m_finiteGuard.getEventCount(); }
+
 private:
     void update();
     void setPreDelayTime(float seconds);
     // After a block in which the network heard only silence.
     void considerSleep(bool heardSilence);
+    // The network, the DC cut and the pre-delay back to silence.
+    void clearState();
+    // Once a block: clears a state that turned NaN or infinite.
+    void clearIfNotFinite();
 
     cDspDelayLineIntp m_preDelay;
     cDspDCCut m_dcCut;
     cDspReverbNetwork m_network;
+    cDspFiniteGuard m_finiteGuard;
     cDspFade m_wet1Fade; // direct
     cDspFade m_wet2Fade; // crossed
     float m_wet1 = 0.0f;

@@ -2,8 +2,9 @@
 // finite output at full scale, a switch-off that fades back to the dry input without a click,
 // the output under -120 dB once the tail has passed and, with denormals flushed, exact zeros
 // not long after, nothing allocated per block, and nothing taken from the heap when the type
-// is made in a running slot. A new type adds its row to kRows.
+// is made in a running slot. A new type adds its row to efxTypeRows.
 
+#include "EfxTypeRows.h"
 #include "cEfxType.h"
 #include "cRtMemory.h"
 #include "support/AllocationCounter.h"
@@ -29,52 +30,7 @@ constexpr float kSilentLevel = 1e-6f;
 // Beyond the silent level, the longest a decay may take to reach exact zeros.
 constexpr float kZeroSeconds = 60.0f;
 
-struct InvariantRow
-{
-    int type;
-    // Applied after the table defaults, so that the type is clearly heard.
-    std::vector<std::pair<int, int>> parameters;
-    // How long the output may stay above -120 dB after the input stops, beyond the type's tail time.
-    float ringSeconds;
-};
-
-// One row per type.
-const InvariantRow kRows[] = {
-    { cEfxType::kThru, {}, 0.0f },
-    { cEfxType::kEpTremolo, { { 1, 100 } }, 0.0f },
-    { cEfxType::kEqualizer, { { 1, 12 }, { 3, -12 }, { 5, 12 }, { 7, 20 }, { 8, -12 }, { 9, 6 } }, 0.5f },
-    { cEfxType::kVibrato, {}, 0.0f },
-    { cEfxType::kFlanger, {}, 0.5f },
-    { cEfxType::kChorus, {}, 0.5f },
-    { cEfxType::kPhaser, { { 1, 100 }, { 2, 48 } }, 0.5f },
-    // Its ring has no tail time.
-    { cEfxType::kReverb, {}, 8.0f },
-    // The tail time covers 72 dB of the echoes' decay.
-    { cEfxType::kDelay, {}, 3.0f },
-    { cEfxType::kCrossDelay, {}, 3.0f },
-    { cEfxType::kTripleTapDelay, {}, 3.0f },
-    { cEfxType::kRotary, { { 0, 1 }, { 2, 1 } }, 0.1f },
-    { cEfxType::kTremolo, { { 1, 100 } }, 0.0f },
-    { cEfxType::kTremoloPan, { { 1, 100 } }, 0.0f },
-    { cEfxType::kSerialChorus, { { 2, 24 }, { 7, -24 } }, 1.0f },
-    { cEfxType::kMultiChorus, { { 2, 24 }, { 7, -24 } }, 1.0f },
-    { cEfxType::kRingModulator, { { 1, 100 } }, 0.0f },
-    { cEfxType::kTremulant, { { 0, 1 }, { 2, 100 }, { 3, 100 } }, 0.1f },
-    { cEfxType::kOverdrive, { { 0, 100 }, { 4, 12 }, { 6, 12 } }, 0.5f },
-    { cEfxType::kCompressor, { { 0, -30 }, { 1, 16 }, { 2, 5 }, { 5, 12 } }, 0.0f },
-    { cEfxType::kWah, { { 5, 5 }, { 6, 100 }, { 7, 100 } }, 0.2f },
-    { cEfxType::kCutFilter, { { 1, 1 } }, 0.2f },
-    // Its table starts it closed and silent; these open it as the reverb type sounds.
-    { cEfxType::kPedalReverb, { { 0, 25 }, { 1, 51 }, { 2, 64 }, { 3, 127 }, { 5, 127 }, { 6, 4 }, { 9, 127 } }, 8.0f },
-};
-
-std::string nameOf(int type)
-{
-    std::unique_ptr<cEfx> efx = cEfxType::create(type);
-    return std::string(efx->getName().c_str()) + " (" + std::to_string(type) + ")";
-}
-
-std::unique_ptr<EfxSlotRig> makeRig(const InvariantRow& row)
+std::unique_ptr<EfxSlotRig> makeRig(const EfxTypeRow& row)
 {
     auto rig = std::make_unique<EfxSlotRig>(row.type);
     rig->applyDefaults(row.type);
@@ -101,14 +57,14 @@ float largestDistance(const std::vector<float>& a, const std::vector<float>& b)
 
 struct InvariantCase
 {
-    const InvariantRow* row;
+    const EfxTypeRow* row;
     float rate;
 };
 
 std::vector<InvariantCase> everyCase()
 {
     std::vector<InvariantCase> cases;
-    for (const InvariantRow& row : kRows)
+    for (const EfxTypeRow& row : efxTypeRows())
     {
         for (float rate : kRates)
             cases.push_back({ &row, rate });
@@ -127,7 +83,7 @@ protected:
 
 TEST_P(EfxInvariants, FullScaleInputGivesFiniteBoundedOutput)
 {
-    const InvariantRow& row = *GetParam().row;
+    const EfxTypeRow& row = *GetParam().row;
     const float rate = GetParam().rate;
     std::unique_ptr<EfxSlotRig> rig = makeRig(row);
     for (const std::vector<float>& in :
@@ -144,7 +100,7 @@ TEST_P(EfxInvariants, FullScaleInputGivesFiniteBoundedOutput)
 
 TEST_P(EfxInvariants, SwitchingOffFadesBackToTheDryInputWithoutAClick)
 {
-    const InvariantRow& row = *GetParam().row;
+    const EfxTypeRow& row = *GetParam().row;
     const float rate = GetParam().rate;
     std::unique_ptr<EfxSlotRig> rig = makeRig(row);
     const std::vector<float> in = sineWave(220.0f, 1.5f, rate, 0.5f);
@@ -169,7 +125,7 @@ TEST_P(EfxInvariants, SwitchingOffFadesBackToTheDryInputWithoutAClick)
 
 TEST_P(EfxInvariants, OutputFallsSilentOnceTheTailHasPassed)
 {
-    const InvariantRow& row = *GetParam().row;
+    const EfxTypeRow& row = *GetParam().row;
     const float rate = GetParam().rate;
     FlushDenormals flush;
     std::unique_ptr<EfxSlotRig> rig = makeRig(row);
@@ -196,7 +152,7 @@ TEST_P(EfxInvariants, OutputFallsSilentOnceTheTailHasPassed)
 
 TEST_P(EfxInvariants, BlocksAllocateNothing)
 {
-    const InvariantRow& row = *GetParam().row;
+    const EfxTypeRow& row = *GetParam().row;
     std::unique_ptr<EfxSlotRig> rig = makeRig(row);
     rig->process(noise(4096, 0.5f, 9));
     const std::vector<float> in = noise(kDspBlockSize, 0.5f, 10);
@@ -217,7 +173,7 @@ TEST_P(EfxInvariants, BlocksAllocateNothing)
 
 TEST_P(EfxInvariants, MakingTheTypeInARunningSlotTakesNothingFromTheHeap)
 {
-    const InvariantRow& row = *GetParam().row;
+    const EfxTypeRow& row = *GetParam().row;
     EfxSlotRig rig(cEfxType::kThru);
     rig.process(noise(1024, 0.5f, 11));
     const std::vector<float> in = noise(kDspBlockSize, 0.5f, 12);
@@ -238,7 +194,7 @@ TEST_P(EfxInvariants, MakingTheTypeInARunningSlotTakesNothingFromTheHeap)
 
 TEST_P(EfxInvariants, NoFramesRenderNothing)
 {
-    const InvariantRow& row = *GetParam().row;
+    const EfxTypeRow& row = *GetParam().row;
     std::unique_ptr<cEfx> efx = cEfxType::create(row.type);
     efx->init();
     efx->reset();
@@ -268,7 +224,7 @@ TEST(EfxInvariantsCounter, SeesTheHeapAllocationsOfThisThread)
 
 INSTANTIATE_TEST_SUITE_P(EveryType, EfxInvariants, ::testing::ValuesIn(everyCase()),
                          [](const ::testing::TestParamInfo<InvariantCase>& tested) {
-                             std::string name = nameOf(tested.param.row->type) + " " +
+                             std::string name = efxTypeName(tested.param.row->type) + " " +
                                                 std::to_string(static_cast<int>(tested.param.rate));
                              std::replace_if(
                                  name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');

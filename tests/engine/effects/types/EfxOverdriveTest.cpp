@@ -257,3 +257,32 @@ TEST(EfxOverdrive, FiltersAtOrAboveHalfALowRateStayStable)
         EXPECT_LT(peak(after.right), 1.5849e-5f);
     }
 }
+
+TEST(EfxOverdrive, EachChannelIsDrivenByItsOwnSignalAlone)
+{
+    // Hard drive on a loud low note on the left, a quiet higher one (no harmonic of the low one) on the right: each side
+    // sounds as it would with its own signal on both channels, and nothing of one reaches
+    // the other.
+    const std::vector<float> loud = sineWave(200.0f, 0.5f, kRate, 0.8f);
+    const std::vector<float> quiet = sineWave(1300.0f, 0.5f, kRate, 0.001f);
+    auto drive = [](const StereoSignal& in) {
+        std::unique_ptr<EfxSlotRig> rig = makeRig({ { cEfxOverdrive::kDrive, 100 }, { cEfxOverdrive::kTone, 100 } });
+        return rig->process(in);
+    };
+    const StereoSignal both = drive({ loud, quiet });
+    const StereoSignal loudOnly = drive({ loud, loud });
+    const StereoSignal quietOnly = drive({ quiet, quiet });
+    EXPECT_EQ(both.left, loudOnly.left);
+    EXPECT_EQ(both.right, quietOnly.right);
+
+    const std::size_t from = static_cast<std::size_t>(0.1f * kRate);
+    const std::vector<float> left = slice(both.left, from, both.size());
+    const std::vector<float> right = slice(both.right, from, both.size());
+    // The loud side is clipped hard, the quiet one stays clean.
+    EXPECT_GT(decibels(amplitudeAt(left, 600.0f, kRate) / amplitudeAt(left, 200.0f, kRate)), -15.0);
+    EXPECT_LT(decibels(amplitudeAt(right, 3900.0f, kRate) / amplitudeAt(right, 1300.0f, kRate)), -45.0);
+    // No crosstalk: the right side holds nothing of the left's note or its harmonics.
+    for (float hz : { 200.0f, 600.0f })
+        EXPECT_LT(amplitudeAt(right, hz, kRate), 1e-5) << hz << " Hz";
+    EXPECT_LT(amplitudeAt(left, 1300.0f, kRate), 1e-5);
+}

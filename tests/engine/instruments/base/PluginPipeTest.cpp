@@ -303,6 +303,23 @@ TEST(PluginKeyboard, ClosedKeyboardHearsTheDamperUntilItIsReleased)
     EXPECT_TRUE(keyboard.controlChange(7, 100)) << "other controllers still pass";
 }
 
+TEST_F(PluginPipe, SostenutoThatWentDownOverNoKeyDoesNotHoldAClosedModel)
+{
+    // The pedal goes down with no key held, then a key is played on A and B replaces A.
+    push("A");
+    controller(66, 127);
+    m_pipe.keyOn(60, 100);
+    push("B");
+    EXPECT_EQ(m_pipe.getCount(), 2) << "A still sounds its key";
+    EXPECT_FALSE(m_pipe.getKeyboard(0)->isSostenutoLatched());
+
+    // Releasing the key ends A although the pedal is still down.
+    take();
+    m_pipe.keyOff(60, 64);
+    EXPECT_EQ(take(), (Journal { "A keyOff 60 64", "A disconnect", "A deleted" }));
+    EXPECT_EQ(m_pipe.getCount(), 1);
+}
+
 TEST(PluginKeyboard, ClosedKeyboardTakesNoKeysButReleasesItsOwn)
 {
     cPluginKeyboard keyboard;
