@@ -6,6 +6,7 @@
 #include "ClapTestWindow.h"
 
 #include "plugin/TestDataFolder.h"
+#include "support/AllocationCounter.h"
 
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/latency.h>
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+
+Q8M_COUNTING_OPERATOR_NEW
 
 namespace
 {
@@ -341,6 +344,72 @@ TEST_F(ClapPluginTest, AutomationActsAtItsSampleOffset)
         plugin->stop_processing(plugin);
         plugin->deactivate(plugin);
     }
+}
+
+// One instance taken from one rate to another keeps its pitch.
+TEST_F(ClapPluginTest, ReactivatesAtAnotherRate)
+{
+    ClapTestHost host;
+    const clap_plugin_t* plugin = create(host);
+    ASSERT_NE(plugin, nullptr);
+    for (const double rate : { 44100.0, 48000.0, 44100.0 })
+    {
+        ASSERT_TRUE(plugin->activate(plugin, rate, 1, kBlockSize)) << rate;
+        ASSERT_TRUE(plugin->start_processing(plugin));
+        ClapProcessBlock on(kBlockSize);
+        on.noteOn(0, 60, 0.8);
+        const std::vector<float> held = record(*plugin, on, 30);
+        const std::vector<float> steady(held.begin() + static_cast<long>(held.size() / 2), held.end());
+        EXPECT_NEAR(fundamentalHz(steady, rate), kKey60Hz, kKey60Hz * 0.005) << rate;
+        ClapProcessBlock off(kBlockSize);
+        off.noteOff(0, 60);
+        ASSERT_EQ(off.run(*plugin), CLAP_PROCESS_CONTINUE);
+        plugin->stop_processing(plugin);
+        plugin->deactivate(plugin);
+    }
+}
+
+// The audio thread's path: notes of both dialects, a pitch bend and parameter changes at
+// offsets in one block, none of which makes the wrapper or the processor allocate.
+TEST_F(ClapPluginTest, ProcessingEventsAllocatesNothing)
+{
+    ClapTestHost host;
+    const clap_plugin_t* plugin = create(host);
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, kBlockSize));
+    ASSERT_TRUE(plugin->start_processing(plugin));
+    ClapProcessBlock warm(kBlockSize);
+    warm.noteOn(0, 64, 0.5);
+    record(*plugin, warm, 8);
+
+    ClapProcessBlock block(kBlockSize);
+    block.noteOn(10, 60, 0.8);
+    block.midi(70, 0x90, 67, 90);
+    block.parameter(130, parameterId("masterVolume"), -3.0);
+    block.midi(200, 0xe0, 0, 80);
+    block.parameter(333, parameterId("masterPan"), 10.0);
+    block.noteOff(400, 64);
+    block.midi(450, 0x80, 67, 0);
+    int allocations = -1;
+    {
+        const AllocationCounter counter;
+        EXPECT_EQ(block.run(*plugin), CLAP_PROCESS_CONTINUE);
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(rms(block.left(), 0, kBlockSize), 0.01);
+    // The counter sees the plug-in's own allocations: a parameter text is a new string.
+    {
+        const AllocationCounter counter;
+        char text[64] = {};
+        host.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS)
+            ->value_to_text(plugin, parameterId("masterVolume"), -3.0, text, sizeof(text));
+        EXPECT_GT(counter.count(), 0);
+    }
+    EXPECT_NEAR(value(host, parameterId("masterPan")), 10.0, 1.0e-6);
+
+    plugin->stop_processing(plugin);
+    plugin->deactivate(plugin);
 }
 
 struct Bytes
