@@ -146,6 +146,8 @@ int AudioPluginAudioProcessor::getKeyboardMidiChannelMask() const
 
 juce::String AudioPluginAudioProcessor::getWrapperTypeName() const
 {
+    if (wrapperType == wrapperType_Undefined && is_clap)
+        return "CLAP";
     return juce::AudioProcessor::getWrapperTypeDescription(wrapperType);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AIAssistantModel.h"
+#include "ClapProperties.h"
 #include "EditorController.h"
 #include "GlobalMessages.h"
 #include "InstallationServiceSettings.h"
@@ -48,6 +49,7 @@ class cSynth;
 class AudioPluginAudioProcessor
     : public juce::AudioProcessor
     , private juce::AudioProcessorValueTreeState::Listener
+    , public clap_juce_extensions::clap_properties
     , public SoundfontLoadingOwner
     , public juce::ChangeListener
     , public EditorController

@@ -11,9 +11,10 @@ set -euo pipefail
 mode=${1:-test}
 
 # One package list for the build in both modes (the test build also needs the test and benchmark headers).
+# fst-dev is the VST2 interface, dpf-source brings the CLAP headers.
 build=(build-essential cmake pkg-config ninja-build
        nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-       juce-modules-source fst-dev
+       juce-modules-source fst-dev dpf-source
        libcurl4-openssl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
        libfreetype-dev libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
        libfontconfig1-dev libgl-dev)

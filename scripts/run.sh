@@ -9,9 +9,9 @@ usage() {
     cat <<'USAGE'
 usage: scripts/run.sh [--force] [--headless [SECONDS]]
   Run it as root on Debian 12: it installs the missing packages, builds the standalone
-  application and the VST3 and VST2 plug-ins in build/release, installs the plug-ins in
-  ~/.vst3 and ~/.lxvst (of the user who ran sudo, if any), makes the data folder and starts
-  the application.
+  application and the VST3, VST2 and CLAP plug-ins in build/release, installs the plug-ins in
+  ~/.vst3, ~/.lxvst and ~/.clap (of the user who ran sudo, if any), makes the data folder and
+  starts the application.
   --force               rebuild the data folder even when it is complete
   --headless [SECONDS]  start the application on a virtual display (xvfb-run) instead of
                         the screen, stop it after SECONDS (default 10) and report whether it

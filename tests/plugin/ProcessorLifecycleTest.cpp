@@ -322,6 +322,27 @@ TEST_F(ProcessorLifecycleTest, PluginsLoadTheirFontsAtTheFirstPrepare)
     EXPECT_EQ(processor.getSynth()->getFontList()->size(), 1u);
 }
 
+// The CLAP wrapper sets the build flag before it makes its processors; JUCE has no CLAP wrapper
+// type, so only an undefined wrapper type is named after the flag.
+TEST_F(ProcessorLifecycleTest, ProcessorsMadeForTheClapBuildNameItAsTheirWrapper)
+{
+    const bool saved = clap_juce_extensions::clap_properties::building_clap;
+    clap_juce_extensions::clap_properties::building_clap = true;
+    {
+        AudioPluginAudioProcessor clap;
+        EXPECT_TRUE(clap.is_clap);
+        EXPECT_EQ(clap.getWrapperTypeName(), "CLAP");
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_VST3);
+        AudioPluginAudioProcessor vst3;
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+        EXPECT_EQ(vst3.getWrapperTypeName(), "VST3");
+    }
+    clap_juce_extensions::clap_properties::building_clap = saved;
+    AudioPluginAudioProcessor other;
+    EXPECT_FALSE(other.is_clap);
+    EXPECT_EQ(other.getWrapperTypeName(), "Undefined");
+}
+
 TEST_F(StandaloneProcessorTest, LoadingThreadStartsAtConstructionAndFontsFollowItsEnd)
 {
     AudioPluginAudioProcessor processor;

@@ -6,6 +6,8 @@ set -euo pipefail
 
 script=$1
 artefacts=$2
+# "clap" when this build makes the CLAP plug-in: then it must be there and be installed.
+expect_clap=${3:-}
 name="Q8M Electric Piano"
 root=$(mktemp -d)
 trap 'rm -rf -- "$root"' EXIT
@@ -35,8 +37,13 @@ file -L "$vst2" | grep -q "ELF 64-bit LSB shared object" || fail "$vst2 is no sh
 
 grep -qxF "VST3: $bundle" <<<"$output" || fail "the output does not say where the VST3 plug-in went"
 grep -qxF "VST2: $vst2" <<<"$output" || fail "the output does not say where the VST2 plug-in went"
+if [ "$expect_clap" = clap ] && [ ! -f "$artefacts/CLAP/$name.clap" ]; then
+    fail "the build has no CLAP plug-in $artefacts/CLAP/$name.clap"
+fi
 if [ -e "$artefacts/CLAP/$name.clap" ]; then
     cmp -s "$home/.clap/$name.clap" "$artefacts/CLAP/$name.clap" || fail "the CLAP plug-in was not installed"
+    file -L "$home/.clap/$name.clap" | grep -q "ELF 64-bit LSB shared object" || fail "the CLAP plug-in is no shared library"
+    grep -qxF "CLAP: $home/.clap/$name.clap" <<<"$output" || fail "the output does not say where the CLAP plug-in went"
 else
     [ ! -e "$home/.clap" ] || fail "a CLAP folder was made without a CLAP plug-in"
     grep -q "^CLAP:" <<<"$output" && fail "a CLAP plug-in is reported without one"

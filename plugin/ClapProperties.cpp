@@ -1,0 +1,3 @@
+#include "ClapProperties.h"
+
+bool clap_juce_extensions::clap_properties::building_clap = false;
