@@ -97,11 +97,26 @@ const WindowButtonRow windowButtonRows[] = {
     { juce::DocumentWindow::closeButton, "Close", BinaryData::close_png, BinaryData::close_pngSize },
 };
 
+// The typeface made once and kept until the framework shuts down (with its own typeface
+// cache), so that no glyph it has cached outlives the framework's leak checks.
+class EmbeddedTypeface : public juce::DeletedAtShutdown
+{
+public:
+    ~EmbeddedTypeface() override { clearSingletonInstance(); }
+
+    const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(
+        BinaryData::InterTightSemiBold_ttf, static_cast<size_t>(BinaryData::InterTightSemiBold_ttfSize));
+
+    JUCE_DECLARE_SINGLETON(EmbeddedTypeface, false)
+};
+
 juce::Image imageOf(const char* data, int size)
 {
     return juce::ImageCache::getFromMemory(data, size);
 }
 } // namespace
+
+JUCE_IMPLEMENT_SINGLETON(EmbeddedTypeface)
 
 Q8MLookAndFeel::Q8MLookAndFeel()
 {
@@ -128,9 +143,7 @@ std::shared_ptr<Q8MLookAndFeel> Q8MLookAndFeel::getShared()
 
 juce::Typeface::Ptr Q8MLookAndFeel::getTypeface()
 {
-    static const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(
-        BinaryData::InterTightSemiBold_ttf, static_cast<size_t>(BinaryData::InterTightSemiBold_ttfSize));
-    return typeface;
+    return EmbeddedTypeface::getInstance()->typeface;
 }
 
 float Q8MLookAndFeel::fittedFontHeight(int height) const

@@ -27,7 +27,7 @@ public:
     // share it, so closing either leaves the other, and the default, drawing with it.
     static std::shared_ptr<Q8MLookAndFeel> getShared();
 
-    // The embedded Inter Tight SemiBold, made once for the process.
+    // The embedded Inter Tight SemiBold, made once and kept until the framework shuts down.
     static juce::Typeface::Ptr getTypeface();
 
     // A height in pixels as a font height: three quarters of it, within minFontSize..maxFontSize.

@@ -64,7 +64,7 @@ TEST_F(LookAndFeelTest, DrawsDefaultTextInTheEmbeddedInterTight)
     const juce::Typeface::Ptr typeface = Q8MLookAndFeel::getTypeface();
     ASSERT_NE(typeface, nullptr);
     EXPECT_EQ(typeface->getName(), "Inter Tight");
-    EXPECT_EQ(Q8MLookAndFeel::getTypeface().get(), typeface.get()) << "one typeface for the process";
+    EXPECT_EQ(Q8MLookAndFeel::getTypeface().get(), typeface.get()) << "one typeface while the framework runs";
     const juce::Typeface::Ptr resolved = lookAndFeel->getTypefaceForFont(juce::Font(12.0f));
     ASSERT_NE(resolved, nullptr);
     EXPECT_EQ(resolved->getName(), "Inter Tight");

@@ -228,6 +228,7 @@ TEST_F(WidgetsTest, CaptionAndHeaderDrawWithTheLookAndFeelColours)
     control.setName("Send");
     control.setSize(100, 120);
     const juce::Image image = q8m_test::drawn(control);
+    EXPECT_TRUE(q8m_test::writeSnapshot(image, "labelled-parameter").existsAsFile());
     const juce::Colour caption(0xFF111111);
     EXPECT_GT(q8m_test::countPixelsOfColour(image, { 0, 0, 100, 30 }, caption), 100 * 30 / 2);
     EXPECT_GT(q8m_test::countPixelsOfColour(image, { 0, 0, 100, 30 }, juce::Colours::white, 40), 5) << "caption text";
