@@ -1,3 +1,4 @@
+#include "PluginEditor.h"
 #include "PresetFixtures.h"
 #include "ProcessorTestSupport.h"
 
@@ -21,13 +22,13 @@ protected:
 };
 } // namespace
 
-TEST_F(EditorControllerTest, TheEditorIsTheGenericParameterEditorAndCountsEachWindow)
+TEST_F(EditorControllerTest, TheEditorIsTheProductsOwnAndCountsEachWindow)
 {
     AudioPluginAudioProcessor processor;
     EXPECT_EQ(processor.getEditorOpenCount(), 0);
 
     const std::unique_ptr<juce::AudioProcessorEditor> first(processor.createEditor());
-    ASSERT_NE(dynamic_cast<juce::GenericAudioProcessorEditor*>(first.get()), nullptr);
+    ASSERT_NE(dynamic_cast<AudioPluginAudioProcessorEditor*>(first.get()), nullptr);
     EXPECT_EQ(first->getAudioProcessor(), &processor);
     EXPECT_EQ(processor.getEditorOpenCount(), 1);
 

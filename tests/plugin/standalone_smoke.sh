@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the standalone application under a virtual display, with the default data folder (made
 # into a temporary folder) and a home of its own, and checks that it stays up for ten seconds
-# without showing an alert.
+# without showing an alert, with the editor in its main window.
 #   standalone_smoke.sh STANDALONE_APP MAKE_DATA_TOOL
 set -euo pipefail
 
@@ -22,11 +22,21 @@ if [[ "${1:-}" == "--inside" ]]; then
         exit 1
     fi
     windows=$(xwininfo -root -tree)
+    window=$(grep -m1 '"Q8M Electric Piano"' <<< "$windows" | awk '{print $1}' || true)
+    # The product's editor fills the window: its dark main panel, not the generic parameter list.
+    panel=0
+    if [[ -n "$window" ]]; then
+        panel=$(import -window "$window" txt:- 2> /dev/null | grep -ci '#1A1A1A' || true)
+    fi
     kill -TERM "$pid"
     wait "$pid" || true
-    if ! grep -q '"Q8M Electric Piano"' <<< "$windows"; then
+    if [[ -z "$window" ]]; then
         echo "no main window:"
         echo "$windows"
+        exit 1
+    fi
+    if ((panel < 100000)); then
+        echo "no editor in the main window: $panel pixels of its main panel's colour"
         exit 1
     fi
     if grep -q '"Error"' <<< "$windows"; then
@@ -34,7 +44,7 @@ if [[ "${1:-}" == "--inside" ]]; then
         echo "$windows"
         exit 1
     fi
-    echo "up for $seconds s, no alert"
+    echo "up for $seconds s, no alert, the editor shown ($panel pixels of its main panel)"
     exit 0
 fi
 

@@ -1,6 +1,7 @@
 // Loads the built VST3 and VST2 plug-ins the way a host does, through JUCE's own hosting classes.
 
 #include "../TestDataFolder.h"
+#include "../VirtualDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,6 +45,7 @@ protected:
     PluginHostTest()
     {
         EXPECT_TRUE(install.writeStandardInstallation());
+        q8m_test::tolerateMissingWindowManager();
         format.reset(GetParam().makeFormat());
     }
 
@@ -147,6 +149,34 @@ TEST_P(PluginHostTest, PlaysANoteAndRestoresItsState)
     juce::AudioProcessorParameter* secondSend = findParameter(*second, "Reverb Send");
     ASSERT_NE(secondSend, nullptr);
     EXPECT_NEAR(secondSend->getValue(), 0.25f, 0.005f);
+}
+
+// Shows the editor in a window of its own, as a host does, and closes it; the second opening
+// dispatches the window's messages for a while first.
+TEST_P(PluginHostTest, OpensAndClosesTheEditor)
+{
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance = load(description);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(instance->hasEditor());
+    for (const bool dispatch : { false, true })
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        if (dispatch)
+        {
+            auto* manager = juce::MessageManager::getInstance();
+            juce::Timer::callAfterDelay(300, [manager] { manager->stopDispatchLoop(); });
+            manager->runDispatchLoop();
+        }
+        // The product's own editor, not the generic list: the window takes its logical size.
+        EXPECT_EQ(editor->getWidth(), 800) << dispatch;
+        EXPECT_EQ(editor->getHeight(), 550) << dispatch;
+        editor->removeFromDesktop();
+        instance->editorBeingDeleted(editor.get());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,18 @@
+#pragma once
+
+// Colour ids of the editor's own components. Q8MLookAndFeel sets every one of them, so that a
+// component says what it shows and the look-and-feel how it is painted.
+namespace EditorColours
+{
+enum Id
+{
+    mainPanelBackgroundId = 0x7a01000, // behind the main panel's areas
+    shadeId,                           // darkens the main panel while a page is shown
+    overlayBackgroundId,               // the page holder's rounded dialog
+    overlayTitleId,
+    captionBackgroundId, // a knob's caption strip
+    captionTextId,
+    sectionHeaderBackgroundId,
+    sectionHeaderTextId
+};
+} // namespace EditorColours

@@ -1,0 +1,116 @@
+#include "MainPanelComponent.h"
+
+#include "EditorColours.h"
+
+namespace
+{
+constexpr int kWhiteKeys = 52;     // A0 .. C8
+constexpr int kLowestKey = 21;     // A0
+constexpr int kHighestKey = 108;   // C8
+constexpr double kTopShare = 15.0; // the top bar is a fifteenth of the height
+constexpr double kKeyboardShare = 0.125;
+// The overlay holder leaves the top bar's line and the keyboard's top visible.
+constexpr int kOverlayTop = 32;
+constexpr int kOverlaySide = 48;
+constexpr int kOverlayBottom = 66;
+
+// The three middle panels share the strip equally, each in the whole pixels its share touches
+// (what the grid gives a component).
+void layOutMiddle(MainPanelComponent::Layout& layout, juce::Rectangle<int> strip)
+{
+    juce::Grid grid;
+    using Track = juce::Grid::TrackInfo;
+    grid.templateColumns = { Track(juce::Grid::Fr(1)), Track(juce::Grid::Fr(1)), Track(juce::Grid::Fr(1)) };
+    grid.templateRows = { Track(juce::Grid::Fr(1)) };
+    grid.items = { juce::GridItem(), juce::GridItem(), juce::GridItem() };
+    grid.performLayout(strip);
+    layout.leftPanel = grid.items[0].currentBounds.getSmallestIntegerContainer();
+    layout.imageCarousel = grid.items[1].currentBounds.getSmallestIntegerContainer();
+    layout.rightPanel = grid.items[2].currentBounds.getSmallestIntegerContainer();
+}
+} // namespace
+
+MainPanelComponent::Layout MainPanelComponent::layOut(int w, int h)
+{
+    Layout layout;
+    const int topHeight = static_cast<int>(h / kTopShare);
+    const int keyboardHeight = static_cast<int>(h * kKeyboardShare);
+    layout.topBar = { 0, 0, w, topHeight };
+    layout.keyboard = { 0, h - keyboardHeight, w, keyboardHeight };
+    layOutMiddle(layout, { 0, topHeight, w, h - keyboardHeight - topHeight });
+    layout.overlayHolder = juce::Rectangle<int>(0, 0, w, h)
+                               .withTrimmedTop(kOverlayTop)
+                               .reduced(kOverlaySide, 0)
+                               .withTrimmedBottom(kOverlayBottom);
+    const juce::Rectangle<int> carousel = layout.imageCarousel;
+    layout.aiPanel = { carousel.getX(), h / 2, carousel.getWidth(), carousel.getBottom() - h / 2 };
+    return layout;
+}
+
+MainPanelComponent::MainPanelComponent(EditorController& editorController)
+    : controller(editorController),
+      keyboard(controller.getKeyboardState(), juce::MidiKeyboardComponent::horizontalKeyboard)
+{
+    // The top bar, image carousel, left and right panels and the AI panel come here, in this
+    // order, each listened to; the keyboard is brought to the front after them.
+    followKeyboardChannel();
+    // The 88 keys of a piano, A0 to C8, fit the width: no scrolling, no scroll buttons.
+    keyboard.setAvailableRange(kLowestKey, kHighestKey);
+    keyboard.setScrollButtonsVisible(false);
+    keyboard.setMouseClickGrabsKeyboardFocus(false);
+    keyboard.setTitle("Keyboard");
+    addAndMakeVisible(keyboard);
+
+    shade = std::make_unique<SolidColor>(EditorColours::shadeId);
+    shade->setInterceptsMouseClicks(false, true);
+    addChildComponent(*shade);
+    overlayHolder = std::make_unique<OverlayComponentHolder>(controller);
+    overlayHolder->addChangeListener(this);
+    addChildComponent(*overlayHolder);
+
+    // Tab moves through the controls in reading order.
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    controller.getGlobalMessages().addListener(this);
+}
+
+MainPanelComponent::~MainPanelComponent()
+{
+    controller.getGlobalMessages().removeListener(this);
+    overlayHolder->removeChangeListener(this);
+}
+
+void MainPanelComponent::followKeyboardChannel()
+{
+    keyboard.setMidiChannel(controller.getKeyboardMidiChannel());
+    keyboard.setMidiChannelsToDisplay(controller.getKeyboardMidiChannelMask());
+}
+
+void MainPanelComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(findColour(EditorColours::mainPanelBackgroundId));
+}
+
+void MainPanelComponent::resized()
+{
+    const int w = getWidth();
+    layout = layOut(w, getHeight());
+    shade->setBounds(getLocalBounds());
+    keyboard.setBounds(layout.keyboard);
+    keyboard.setKeyWidth(static_cast<float>(w) / static_cast<float>(kWhiteKeys));
+    keyboard.setOctaveForMiddleC(controller.getOctaveForMiddleC());
+    keyboard.setLowestVisibleKey(kLowestKey);
+    overlayHolder->setBounds(layout.overlayHolder);
+}
+
+void MainPanelComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    // The panels' page requests are routed here once the panels exist.
+    if (source == overlayHolder.get())
+        shade->setVisible(overlayHolder->isVisible());
+}
+
+void MainPanelComponent::handleGlobalMessage(const GlobalMessages::Message& message)
+{
+    if (message.type == GlobalMessages::settingsChanged)
+        followKeyboardChannel();
+}

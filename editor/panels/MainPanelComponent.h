@@ -1,0 +1,64 @@
+#pragma once
+
+#include "EditorController.h"
+#include "GlobalMessages.h"
+#include "OverlayComponentHolder.h"
+#include "SolidColor.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <memory>
+
+// Everything the editor shows, laid out at the logical size 800 x 550 and scaled by the window:
+// the top bar, the left panel, the image carousel and the right panel side by side, the
+// on-screen keyboard, the AI panel over the lower half of the carousel, and the overlay holder
+// above a shade. Panels ask for pages by broadcasting a change; this routes them to the holder.
+// The panels are built by their own components; until one exists its area stays empty.
+// Message thread.
+class MainPanelComponent
+    : public juce::Component
+    , public juce::ChangeListener
+    , public juce::ChangeBroadcaster
+    , public GlobalMessages::Listener
+{
+public:
+    static constexpr int logicalWidth = 800;
+    static constexpr int logicalHeight = 550;
+
+    // Where each part goes in a panel of the given size.
+    struct Layout
+    {
+        juce::Rectangle<int> topBar;
+        juce::Rectangle<int> leftPanel;
+        juce::Rectangle<int> imageCarousel;
+        juce::Rectangle<int> rightPanel;
+        juce::Rectangle<int> keyboard;
+        juce::Rectangle<int> aiPanel;
+        juce::Rectangle<int> overlayHolder;
+    };
+    static Layout layOut(int width, int height);
+
+    explicit MainPanelComponent(EditorController& controller);
+    ~MainPanelComponent() override;
+
+    const Layout& getLayout() const { return layout; }
+    juce::MidiKeyboardComponent& getKeyboard() { return keyboard; }
+    OverlayComponentHolder& getOverlayHolder() { return *overlayHolder; }
+    const SolidColor& getShade() const { return *shade; }
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void handleGlobalMessage(const GlobalMessages::Message& message) override;
+
+private:
+    void followKeyboardChannel();
+
+    EditorController& controller;
+    juce::MidiKeyboardComponent keyboard;
+    std::unique_ptr<OverlayComponentHolder> overlayHolder;
+    std::unique_ptr<SolidColor> shade;
+    Layout layout;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainPanelComponent)
+};
