@@ -23,6 +23,9 @@ OverlayComponentHolder::OverlayComponentHolder(EditorController& editorControlle
     closeButton.setTooltip("Close");
     closeButton.addListener(this);
     addAndMakeVisible(closeButton);
+    ambienceEditor = std::make_unique<AmbienceEditorComponent>(controller);
+    pages[OverlayPages::pageAmbience] = ambienceEditor.get();
+    addChildComponent(*ambienceEditor);
     // Tab stays within the shown page and its close button.
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     setVisible(false);
@@ -52,8 +55,8 @@ void OverlayComponentHolder::showPage(int id)
     title = OverlayPages::rows[id].title;
     setTitle(title);
     setVisible(true);
-    // The effects editors are made afresh on every showing, for the slot's current type; like
-    // the fixed pages they are built by their own components.
+    if (OverlayPages::isEffectsPage(id))
+        makeEffectsEditor(id - OverlayPages::pageEfx1);
     if (juce::Component* page = pageFor(id))
     {
         page->setBounds(pageArea);
@@ -70,7 +73,37 @@ void OverlayComponentHolder::hideAllPages()
     for (juce::Component* page : pages)
         if (page != nullptr)
             page->setVisible(false);
+    for (std::unique_ptr<EffectsEditorComponent>& editor : effectsEditors)
+        if (editor != nullptr)
+            editor->removeAllChangeListeners();
+    replacedEffectsEditor.reset();
     pageShown = false;
+}
+
+void OverlayComponentHolder::makeEffectsEditor(int slot)
+{
+    std::unique_ptr<EffectsEditorComponent>& editor = effectsEditors[static_cast<size_t>(slot)];
+    if (editor != nullptr)
+        removeChildComponent(editor.get());
+    editor = std::make_unique<EffectsEditorComponent>(controller, slot);
+    pages[static_cast<size_t>(OverlayPages::pageEfx1 + slot)] = editor.get();
+    addChildComponent(*editor);
+    editor->addChangeListener(this);
+}
+
+bool OverlayComponentHolder::rebuildEffectsEditorOf(juce::ChangeBroadcaster* source)
+{
+    for (size_t slot = 0; slot < effectsEditors.size(); ++slot)
+        if (source != nullptr && source == effectsEditors[slot].get())
+        {
+            hideAllPages();
+            replacedEffectsEditor = std::move(effectsEditors[slot]);
+            removeChildComponent(replacedEffectsEditor.get());
+            pages[OverlayPages::pageEfx1 + slot] = nullptr;
+            showPage(OverlayPages::pageEfx1 + static_cast<int>(slot));
+            return true;
+        }
+    return false;
 }
 
 void OverlayComponentHolder::paint(juce::Graphics& g)
@@ -102,7 +135,9 @@ void OverlayComponentHolder::buttonClicked(juce::Button* button)
         hideAllPages();
 }
 
-void OverlayComponentHolder::changeListenerCallback(juce::ChangeBroadcaster*)
+void OverlayComponentHolder::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
-    // The preset pages and the effects editors report here once they are built.
+    if (rebuildEffectsEditorOf(source))
+        return;
+    // The preset pages report here once they are built.
 }

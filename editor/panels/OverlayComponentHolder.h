@@ -1,11 +1,14 @@
 #pragma once
 
+#include "AmbienceEditorComponent.h"
 #include "EditorController.h"
+#include "EffectsEditorComponent.h"
 #include "OverlayPages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <memory>
 
 // The rounded dialog area over the main panel that shows one page at a time, asked for by page
 // id, under the page's title, with a close button. Hidden while no page is shown; it broadcasts
@@ -34,6 +37,8 @@ public:
     const juce::String& getPageTitle() const { return title; }
     juce::Rectangle<int> getPageArea() const { return pageArea; }
     juce::Button& getCloseButton() { return closeButton; }
+    // The page component of an id; null where that page is not built (yet).
+    juce::Component* getPage(int id) const { return pageFor(id); }
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -45,6 +50,11 @@ private:
     // The page component of an id; null where that page is not built yet.
     juce::Component* pageFor(int id) const;
 
+    // The effects editor of a slot, made afresh for the slot's current type on every showing.
+    void makeEffectsEditor(int slot);
+    // The slot's editor announced a type change: it is replaced by one for the new type.
+    bool rebuildEffectsEditorOf(juce::ChangeBroadcaster* source);
+
     EditorController& controller;
     int currentPage = -1;
     bool pageShown = false;
@@ -53,6 +63,12 @@ private:
     juce::ImageButton closeButton { "Close" };
     // The pages by id, owned by the members that make them; empty until they are built.
     std::array<juce::Component*, OverlayPages::count> pages {};
+
+    std::unique_ptr<AmbienceEditorComponent> ambienceEditor;
+    std::array<std::unique_ptr<EffectsEditorComponent>, kEfxSlotCount> effectsEditors;
+    // An editor replaced on its own type-change broadcast lives until the next hiding: it is
+    // still inside that broadcast when the new one is made.
+    std::unique_ptr<EffectsEditorComponent> replacedEffectsEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OverlayComponentHolder)
 };
