@@ -209,8 +209,9 @@ protected:
     // The slot's editor once the page's pending announcements are delivered.
     EffectsEditorComponent* afterAnnouncing(EffectsEditorComponent& page)
     {
+        const int slot = page.getSlot();
         page.dispatchPendingMessages();
-        return editorOn(holder, page.getSlot());
+        return editorOn(holder, slot);
     }
 
     OverlayComponentHolder holder { processor };
@@ -251,7 +252,7 @@ TEST_F(EffectsPageHolderTest, TypeChangeInThePageRebuildsIt)
     EffectsEditorComponent* second = afterAnnouncing(*first);
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second, first);
-    EXPECT_NE(first->getParentComponent(), &holder);
+    EXPECT_EQ(holder.getIndexOfChildComponent(first), -1) << "the replaced page is off the holder";
     EXPECT_TRUE(holder.isVisible());
     EXPECT_TRUE(holder.isPageShown());
     EXPECT_EQ(holder.getPageTitle(), "Edit EFX 2");
