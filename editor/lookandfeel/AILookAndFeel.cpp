@@ -38,5 +38,7 @@ void AILookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int heig
 {
     const juce::Rectangle<float> area = fieldArea(width, height);
     g.setColour(findColour(juce::TextEditor::outlineColourId));
-    g.drawRoundedRectangle(area, getCornerRadius(area.getHeight()), kOutlineThickness);
+    // Half a line in, so that the line covers whole pixels along the field's edge.
+    g.drawRoundedRectangle(area.reduced(kOutlineThickness / 2.0f), getCornerRadius(area.getHeight()),
+                           kOutlineThickness);
 }

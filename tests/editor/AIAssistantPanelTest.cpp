@@ -173,6 +173,22 @@ TEST_F(AIAssistantPanelTest, IsLaidOutAsAPromptUnderItsTitleWithTheSpinnerInside
     EXPECT_TRUE(children);
 }
 
+TEST_F(AIAssistantPanelTest, ThePromptIsARoundedFieldThatShowsThePanelBehindItsEnds)
+{
+    juce::TextEditor& prompt = panel->getPromptEditor();
+    EXPECT_FALSE(prompt.isOpaque()) << "its rounded ends show what lies behind";
+    EXPECT_EQ(prompt.getBorder(), juce::BorderSize<int>(0, 5, 0, 5)) << "the text keeps clear of the rounded ends";
+    const juce::Image image = drawn(prompt);
+    EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0) << "outside the rounding";
+    EXPECT_EQ(image.getPixelAt(prompt.getWidth() - 1, prompt.getHeight() - 1).getAlpha(), 0);
+    const juce::Colour fill = image.getPixelAt(prompt.getWidth() / 2, prompt.getHeight() / 2);
+    EXPECT_NEAR(fill.getAlpha(), 242, 2) << "the dark field, slightly translucent";
+    EXPECT_NEAR(fill.getRed(), 0x22, 2);
+    // The outline in the look-and-feel's outline grey along the top edge.
+    EXPECT_GT(countPixelsOfColour(image, { 20, 1, prompt.getWidth() - 40, 1 }, juce::Colour(0xFF606060), 16),
+              prompt.getWidth() / 2);
+}
+
 TEST_F(AIAssistantPanelTest, AWishTurnsTheSpinnerThenTheReasonRisesInABubbleAboveThePrompt)
 {
     LocalHttpServer server({ { 200, answerNaming("Warm Keys", kReason), true } });
