@@ -200,6 +200,7 @@ TEST_F(AIAssistantPanelTest, AWishTurnsTheSpinnerThenTheReasonRisesInABubbleAbov
     EXPECT_EQ(panel->getPromptEditor().getText(), kWish) << "Return without a bubble keeps the prompt";
     EXPECT_EQ(wishOf(server.getRequests()[0]), kWish);
     EXPECT_EQ(server.getRequests()[0].header("Authorization"), std::string("Bearer ") + kKey);
+    EXPECT_TRUE(writeSnapshot(drawnOnBackground(*panel), "ai-panel-waiting").existsAsFile());
 
     server.release();
     ASSERT_TRUE(waitForAnswer());
