@@ -53,6 +53,9 @@ MainPanelComponent::MainPanelComponent(EditorController& editorController)
 {
     // The top bar, image carousel, left and right panels and the AI panel come here, in this
     // order, each listened to; the keyboard is brought to the front after them.
+    aiPanel = std::make_unique<AIAssistantComponent>(controller.getAssistant());
+    addAndMakeVisible(*aiPanel);
+
     followKeyboardChannel();
     // The 88 keys of a piano, A0 to C8, fit the width: no scrolling, no scroll buttons.
     keyboard.setAvailableRange(kLowestKey, kHighestKey);
@@ -100,6 +103,7 @@ void MainPanelComponent::resized()
     keyboard.setOctaveForMiddleC(controller.getOctaveForMiddleC());
     keyboard.setLowestVisibleKey(kLowestKey);
     overlayHolder->setBounds(layout.overlayHolder);
+    aiPanel->setBounds(layout.aiPanel);
 }
 
 void MainPanelComponent::changeListenerCallback(juce::ChangeBroadcaster* source)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AIAssistantPanel.h"
 #include "EditorController.h"
 #include "GlobalMessages.h"
 #include "OverlayComponentHolder.h"
@@ -45,6 +46,7 @@ public:
     juce::MidiKeyboardComponent& getKeyboard() { return keyboard; }
     OverlayComponentHolder& getOverlayHolder() { return *overlayHolder; }
     const SolidColor& getShade() const { return *shade; }
+    AIAssistantComponent& getAIPanel() { return *aiPanel; }
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -58,6 +60,7 @@ private:
     juce::MidiKeyboardComponent keyboard;
     std::unique_ptr<OverlayComponentHolder> overlayHolder;
     std::unique_ptr<SolidColor> shade;
+    std::unique_ptr<AIAssistantComponent> aiPanel;
     Layout layout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainPanelComponent)
