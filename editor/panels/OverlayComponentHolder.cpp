@@ -23,6 +23,12 @@ OverlayComponentHolder::OverlayComponentHolder(EditorController& editorControlle
     closeButton.setTooltip("Close");
     closeButton.addListener(this);
     addAndMakeVisible(closeButton);
+    aboutPage = std::make_unique<AboutPageComponent>(controller);
+    pages[OverlayPages::pageAbout] = aboutPage.get();
+    addChildComponent(*aboutPage);
+    settingsPage = std::make_unique<SettingsPageComponent>(controller);
+    pages[OverlayPages::pageSettings] = settingsPage.get();
+    addChildComponent(*settingsPage);
     // Tab stays within the shown page and its close button.
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     setVisible(false);

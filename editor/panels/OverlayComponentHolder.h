@@ -1,11 +1,14 @@
 #pragma once
 
+#include "AboutPageComponent.h"
 #include "EditorController.h"
 #include "OverlayPages.h"
+#include "SettingsPageComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <memory>
 
 // The rounded dialog area over the main panel that shows one page at a time, asked for by page
 // id, under the page's title, with a close button. Hidden while no page is shown; it broadcasts
@@ -53,6 +56,9 @@ private:
     juce::ImageButton closeButton { "Close" };
     // The pages by id, owned by the members that make them; empty until they are built.
     std::array<juce::Component*, OverlayPages::count> pages {};
+    // The about and settings pages, made once with the holder.
+    std::unique_ptr<AboutPageComponent> aboutPage;
+    std::unique_ptr<SettingsPageComponent> settingsPage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OverlayComponentHolder)
 };
