@@ -105,8 +105,10 @@ juce::String AboutPageComponent::getDetailsText() const
          << "Effect in use = " << effectsInUse << ",\n"
          << "cpu load = " << oneDecimal(cpuLoadPercent) << " %,\n"
          << "\n"
-         << "User Preset Path:\n" << folderOf(cPluginPath::kUserPreset) << "\n"
-         << "Factory Preset Path:\n" << folderOf(cPluginPath::kFactoryPreset) << "\n"
+         << "User Preset Path:\n"
+         << folderOf(cPluginPath::kUserPreset) << "\n"
+         << "Factory Preset Path:\n"
+         << folderOf(cPluginPath::kFactoryPreset) << "\n"
          << "Number of Presets: " << controller.getPresetDatabase().getPresetCount() << "\n";
     return text;
 }

@@ -123,8 +123,7 @@ TEST_F(AboutPageTest, DiagnosticViewBeforeTheFirstPrepareShowsNoEngine)
     ASSERT_TRUE(page->isShowingDetails());
     const juce::String expected =
         "Name: Q8M Electric Piano\nVersion: 2.0.0\nWrapper Type: Undefined\nSDK Version: " +
-        juce::SystemStats::getJUCEVersion() +
-        "\nCompiler: " + kBuildMode +
+        juce::SystemStats::getJUCEVersion() + "\nCompiler: " + kBuildMode +
         "\n\nNumber of Audio Channels -1:\npgn: samplerate=0.0 block=0,\ndsp: samplerate=0.0 block=0,\n"
         "Voice in use = 0,\nEffect in use = 0,\ncpu load = 0.0 %,\n\nUser Preset Path:\n" +
         install.getUserFolder().getChildFile("Preset").getFullPathName() + "\nFactory Preset Path:\n" +
@@ -196,7 +195,8 @@ TEST_F(AboutPageTest, SnapshotsOfBothViews)
     clickTimes(AboutPageComponent::clicksForDetails);
     const juce::Image details = q8m_test::drawn(*editor);
     EXPECT_TRUE(q8m_test::writeSnapshot(details, "about-page-details").existsAsFile());
-    EXPECT_GT(q8m_test::countPixelsOfColour(details, text, juce::Colours::black), text.getWidth() * text.getHeight() / 2)
+    EXPECT_GT(q8m_test::countPixelsOfColour(details, text, juce::Colours::black),
+              text.getWidth() * text.getHeight() / 2)
         << "the diagnostic view's black";
     EXPECT_GT(q8m_test::countPixelsOfColour(details, text, juce::Colours::white, 40), 200);
 }
