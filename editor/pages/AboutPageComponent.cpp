@@ -6,6 +6,8 @@
 #include "ProductInfo.h"
 #include "cPluginPath.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int kSideMargin = 16;
@@ -81,10 +83,17 @@ juce::String AboutPageComponent::getText() const
 juce::String AboutPageComponent::getNormalText() const
 {
     const ProductInfo& product = getProductInfo();
-    return juce::String("Name\n") + product.productName + "\n\n" + "Version\n" + product.version + "\n\n" +
-           "Plugin Type\n" + controller.getWrapperTypeName() + "\n\n" + "User Data Path\n" +
-           parentFolderOf(cPluginPath::kUserPreset) + "\n\n" + "Factory Data Path\n" +
-           parentFolderOf(cPluginPath::kFactoryPreset) + "\n\n";
+    const std::pair<const char*, juce::String> rows[] = {
+        { "Name", product.productName },
+        { "Version", product.version },
+        { "Plugin Type", controller.getWrapperTypeName() },
+        { "User Data Path", parentFolderOf(cPluginPath::kUserPreset) },
+        { "Factory Data Path", parentFolderOf(cPluginPath::kFactoryPreset) },
+    };
+    juce::String text;
+    for (const auto& [caption, value] : rows)
+        text << caption << "\n" << value << "\n\n";
+    return text;
 }
 
 juce::String AboutPageComponent::getDetailsText() const
