@@ -25,6 +25,7 @@ juce::File cSettings::getSettingsFile()
 int cSettings::load()
 {
     setDefaults();
+    m_fileChannel = kAnyChannel;
 
     const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(getSettingsFile());
     if (root == nullptr)
@@ -38,6 +39,8 @@ int cSettings::load()
     if (const juce::XmlElement* channel = root->getChildByName(kChannelTag))
     {
         const int value = channel->getIntAttribute(kValueAttribute, 0);
+        if (value >= 1 && value <= kAnyChannel)
+            m_fileChannel = value;
         if (value >= 1 && value <= kAnyChannel && m_pluginMode == 0)
             m_midiChannel = value;
     }
@@ -48,20 +51,22 @@ int cSettings::save() const
 {
     juce::XmlElement root(kRootTag);
     root.setAttribute("version", kVersion);
-    root.createNewChildElement(kChannelTag)->setAttribute(kValueAttribute, getMidiChannel());
+    const int channel = m_pluginMode == 0 ? getMidiChannel() : m_fileChannel;
+    root.createNewChildElement(kChannelTag)->setAttribute(kValueAttribute, channel);
     root.createNewChildElement(kUpdateCheckTag)->setAttribute(kValueAttribute, m_updateCheck ? 1 : 0);
     return root.writeTo(getSettingsFile()) ? 0 : -1;
 }
 
 cSettings::cSettings(const cSettings& other)
-    : m_pluginMode(other.m_pluginMode), m_midiChannel(other.getMidiChannel()), m_updateCheck(other.m_updateCheck),
-      m_changed(other.m_changed)
+    : m_pluginMode(other.m_pluginMode), m_midiChannel(other.getMidiChannel()), m_fileChannel(other.m_fileChannel),
+      m_updateCheck(other.m_updateCheck), m_changed(other.m_changed)
 {}
 
 cSettings& cSettings::operator=(const cSettings& other)
 {
     m_pluginMode = other.m_pluginMode;
     m_midiChannel = other.getMidiChannel();
+    m_fileChannel = other.m_fileChannel;
     m_updateCheck = other.m_updateCheck;
     m_changed = other.m_changed;
     return *this;

@@ -49,6 +49,9 @@ public:
 private:
     int m_pluginMode = 1;
     std::atomic<int> m_midiChannel { kAnyChannel };
+    // The channel the file names, kept in plug-in mode so that saving there leaves the
+    // standalone application's channel in the file.
+    int m_fileChannel = kAnyChannel;
     bool m_updateCheck = true;
     bool m_changed = false;
 };

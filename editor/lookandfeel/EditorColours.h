@@ -13,6 +13,8 @@ enum Id
     captionBackgroundId, // a knob's caption strip
     captionTextId,
     sectionHeaderBackgroundId,
-    sectionHeaderTextId
+    sectionHeaderTextId,
+    aboutTextId,              // the about page's text
+    aboutDetailsBackgroundId, // behind the about page's diagnostic view
 };
 } // namespace EditorColours

@@ -29,6 +29,7 @@ constexpr juce::uint32 kCaptionBackground = 0xFF111111;
 constexpr juce::uint32 kSectionHeader = 0xFF444444;
 constexpr juce::uint32 kMainPanelBackground = 0xFF1A1A1A;
 constexpr juce::uint32 kShade = 0x7F000000;
+constexpr juce::uint32 kAboutDetailsBackground = 0xFF000000;
 constexpr juce::uint32 kDownOverlay = 0x33000000;
 constexpr juce::uint32 kOverOverlay = 0x11FFFFFF;
 constexpr float kTitleBarFontHeight = 18.0f;
@@ -80,6 +81,8 @@ constexpr ColourRow colourRows[] = {
     {EditorColours::captionTextId, Q8MLookAndFeel::white},
     {EditorColours::sectionHeaderBackgroundId, kSectionHeader},
     {EditorColours::sectionHeaderTextId, Q8MLookAndFeel::white},
+    {EditorColours::aboutTextId, Q8MLookAndFeel::white},
+    {EditorColours::aboutDetailsBackgroundId, kAboutDetailsBackground},
 };
 // clang-format on
 

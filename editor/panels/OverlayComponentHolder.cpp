@@ -26,6 +26,12 @@ OverlayComponentHolder::OverlayComponentHolder(EditorController& editorControlle
     ambienceEditor = std::make_unique<AmbienceEditorComponent>(controller);
     pages[OverlayPages::pageAmbience] = ambienceEditor.get();
     addChildComponent(*ambienceEditor);
+    aboutPage = std::make_unique<AboutPageComponent>(controller);
+    pages[OverlayPages::pageAbout] = aboutPage.get();
+    addChildComponent(*aboutPage);
+    settingsPage = std::make_unique<SettingsPageComponent>(controller);
+    pages[OverlayPages::pageSettings] = settingsPage.get();
+    addChildComponent(*settingsPage);
     // Tab stays within the shown page and its close button.
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     setVisible(false);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "AmbienceEditorComponent.h"
+#include "AboutPageComponent.h"
 #include "EditorController.h"
 #include "EffectsEditorComponent.h"
 #include "OverlayPages.h"
+#include "SettingsPageComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,6 +65,9 @@ private:
     juce::ImageButton closeButton { "Close" };
     // The pages by id, owned by the members that make them; empty until they are built.
     std::array<juce::Component*, OverlayPages::count> pages {};
+    // The about and settings pages, made once with the holder.
+    std::unique_ptr<AboutPageComponent> aboutPage;
+    std::unique_ptr<SettingsPageComponent> settingsPage;
 
     std::unique_ptr<AmbienceEditorComponent> ambienceEditor;
     std::array<std::unique_ptr<EffectsEditorComponent>, kEfxSlotCount> effectsEditors;

@@ -174,6 +174,33 @@ TEST_F(SettingsTest, SavedSettingsReadBack)
     EXPECT_FALSE(again.hasChanged());
 }
 
+// A plug-in listens on any channel, but the file keeps the standalone application's channel.
+TEST_F(SettingsTest, PluginSavesTheChannelItReadNotItsOwn)
+{
+    struct Row
+    {
+        const char* fileChannel;
+        int savedChannel;
+    };
+    for (const Row row : { Row { "5", 5 }, Row { "17", 17 }, Row { "0", 17 }, Row { "18", 17 } })
+    {
+        writeSettings(settingsXml(row.fileChannel, "1"));
+        cSettings plugin = loaded(kPlugin);
+        EXPECT_EQ(plugin.getMidiChannel(), cSettings::kAnyChannel);
+        plugin.setUpdateCheck(false);
+        ASSERT_EQ(plugin.save(), 0);
+
+        const cSettings standalone = loaded(kStandalone);
+        EXPECT_EQ(standalone.getMidiChannel(), row.savedChannel) << row.fileChannel;
+        EXPECT_FALSE(standalone.getUpdateCheck()) << "what the plug-in changed is saved";
+    }
+    // With no file to read, a plug-in saves "Any".
+    ASSERT_TRUE(settingsFile().deleteFile());
+    cSettings plugin = loaded(kPlugin);
+    ASSERT_EQ(plugin.save(), 0);
+    EXPECT_EQ(loaded(kStandalone).getMidiChannel(), cSettings::kAnyChannel);
+}
+
 TEST_F(SettingsTest, SaveReportsAFolderThatCannotBeWritten)
 {
     // A plain file in place of the Setting folder.
