@@ -13,6 +13,7 @@ enum Id
     captionBackgroundId, // a knob's caption strip
     captionTextId,
     sectionHeaderBackgroundId,
-    sectionHeaderTextId
+    sectionHeaderTextId,
+    placeholderTextId // the hint an empty text field shows
 };
 } // namespace EditorColours

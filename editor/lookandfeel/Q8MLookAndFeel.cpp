@@ -27,6 +27,7 @@ struct ColourRow
 
 constexpr juce::uint32 kCaptionBackground = 0xFF111111;
 constexpr juce::uint32 kSectionHeader = 0xFF444444;
+constexpr juce::uint32 kPlaceholderText = 0xFF808080;
 constexpr juce::uint32 kMainPanelBackground = 0xFF1A1A1A;
 constexpr juce::uint32 kShade = 0x7F000000;
 constexpr juce::uint32 kDownOverlay = 0x33000000;
@@ -71,6 +72,10 @@ constexpr ColourRow colourRows[] = {
     {juce::Slider::textBoxHighlightColourId, Q8MLookAndFeel::accent},
     {juce::BubbleComponent::backgroundColourId, Q8MLookAndFeel::accent},
     {juce::ScrollBar::thumbColourId, Q8MLookAndFeel::accent},
+    {juce::TableHeaderComponent::backgroundColourId, kSectionHeader},
+    {juce::TableHeaderComponent::textColourId, Q8MLookAndFeel::white},
+    {juce::TableHeaderComponent::outlineColourId, Q8MLookAndFeel::outlineGrey},
+    {juce::TableHeaderComponent::highlightColourId, kOverOverlay},
     // The editor's own components.
     {EditorColours::mainPanelBackgroundId, kMainPanelBackground},
     {EditorColours::shadeId, kShade},
@@ -80,6 +85,7 @@ constexpr ColourRow colourRows[] = {
     {EditorColours::captionTextId, Q8MLookAndFeel::white},
     {EditorColours::sectionHeaderBackgroundId, kSectionHeader},
     {EditorColours::sectionHeaderTextId, Q8MLookAndFeel::white},
+    {EditorColours::placeholderTextId, kPlaceholderText},
 };
 // clang-format on
 
