@@ -25,11 +25,19 @@ OverlayComponentHolder::OverlayComponentHolder(EditorController& editorControlle
     addAndMakeVisible(closeButton);
     // Tab stays within the shown page and its close button.
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    pages[OverlayPages::pageSavePreset] = &presetSavePopup;
+    pages[OverlayPages::pageLoadPreset] = &presetBrowser;
+    presetSavePopup.addChangeListener(this);
+    presetBrowser.addChangeListener(this);
+    addChildComponent(presetSavePopup);
+    addChildComponent(presetBrowser);
     setVisible(false);
 }
 
 OverlayComponentHolder::~OverlayComponentHolder()
 {
+    presetBrowser.removeChangeListener(this);
+    presetSavePopup.removeChangeListener(this);
     closeButton.removeListener(this);
 }
 
@@ -102,7 +110,9 @@ void OverlayComponentHolder::buttonClicked(juce::Button* button)
         hideAllPages();
 }
 
-void OverlayComponentHolder::changeListenerCallback(juce::ChangeBroadcaster*)
+void OverlayComponentHolder::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
-    // The preset pages and the effects editors report here once they are built.
+    // The effects editors report here once they are built.
+    if (source == &presetSavePopup || source == &presetBrowser)
+        hideAllPages();
 }

@@ -2,6 +2,8 @@
 
 #include "EditorController.h"
 #include "OverlayPages.h"
+#include "PresetBrowser.h"
+#include "PresetSavePopup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,6 +36,8 @@ public:
     const juce::String& getPageTitle() const { return title; }
     juce::Rectangle<int> getPageArea() const { return pageArea; }
     juce::Button& getCloseButton() { return closeButton; }
+    PresetSavePopup& getPresetSavePopup() { return presetSavePopup; }
+    PresetBrowser& getPresetBrowser() { return presetBrowser; }
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -53,6 +57,9 @@ private:
     juce::ImageButton closeButton { "Close" };
     // The pages by id, owned by the members that make them; empty until they are built.
     std::array<juce::Component*, OverlayPages::count> pages {};
+    // The preset pages; a finished save or a double-clicked preset closes the holder.
+    PresetSavePopup presetSavePopup { controller, true };
+    PresetBrowser presetBrowser { controller };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OverlayComponentHolder)
 };
