@@ -98,6 +98,7 @@ PresetBrowser::PresetBrowser(EditorController& editorController) : controller(ed
     for (int i = 0; i < static_cast<int>(std::size(kSearchFields)); ++i)
         searchFieldBox.addItem(kSearchFields[i].title, i + 1);
     searchFieldBox.setSelectedId(searchName, juce::dontSendNotification);
+    table.setTitle("Presets");
     searchEditor.setTitle("Search text");
     searchFieldBox.setTitle("Search in");
 
@@ -300,8 +301,9 @@ void PresetBrowser::loadRow(int row)
 
 void PresetBrowser::visibilityChanged()
 {
-    // Focus in the table: arrows choose presets and Delete deletes the chosen one at once.
-    if (isVisible())
+    // Focus in the table: arrows choose presets and Delete deletes the chosen one at once. Only
+    // a page on the screen can take the focus.
+    if (isShowing())
         table.grabKeyboardFocus();
     rebuildList();
     shareWidthBetweenColumns();

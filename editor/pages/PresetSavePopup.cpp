@@ -50,6 +50,9 @@ PresetSavePopup::PresetSavePopup(EditorController& editorController, bool isEdit
 {
     descriptionLabel.setJustificationType(juce::Justification::top);
     tagsEditor.setTextToShowWhenEmpty(kTagsHint, findColour(EditorColours::placeholderTextId));
+    // Screen readers name each field as its caption does.
+    for (juce::TextEditor* field : { &nameEditor, &authorEditor, &descriptionEditor, &tagsEditor })
+        field->setTitle(field->getName());
     for (juce::TextEditor* line : { &nameEditor, &authorEditor, &tagsEditor })
         line->setJustification(juce::Justification::centredLeft);
     descriptionEditor.setMultiLine(true, true);

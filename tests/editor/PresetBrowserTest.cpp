@@ -426,4 +426,33 @@ TEST_F(PresetBrowserTest, InTheEditorTheBrowserIsTheLoadPageAndADoubleClickClose
     EXPECT_EQ(processor->getCurrentProgram(), 1);
     editor.reset();
 }
+TEST_F(PresetBrowserTest, OnTheScreenThePagesTakeFocusAndNameEveryControl)
+{
+    browser.reset();
+    std::unique_ptr<AudioPluginAudioProcessorEditor> editor = q8m_test::openEditor(*processor);
+    ASSERT_NE(editor, nullptr);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    OverlayComponentHolder& holder = editor->getMainPanel().getOverlayHolder();
+
+    for (const int id : { OverlayPages::pageLoadPreset, OverlayPages::pageSavePreset })
+    {
+        holder.showPage(id);
+        if (id == OverlayPages::pageLoadPreset)
+        {
+            EXPECT_TRUE(holder.getPresetBrowser().getTable().hasKeyboardFocus(true)) << "the table takes the focus";
+        }
+        std::unique_ptr<juce::ComponentTraverser> traverser = holder.createKeyboardFocusTraverser();
+        const std::vector<juce::Component*> order = traverser->getAllComponents(&holder);
+        EXPECT_GE(order.size(), 4u) << id;
+        for (juce::Component* control : order)
+        {
+            juce::AccessibilityHandler* handler = control->getAccessibilityHandler();
+            ASSERT_NE(handler, nullptr) << id;
+            EXPECT_TRUE(handler->getTitle().isNotEmpty()) << id << " " << control->getName();
+        }
+        holder.hideAllPages();
+    }
+    editor->removeFromDesktop();
+}
 } // namespace
