@@ -166,7 +166,7 @@ void PresetSavePopup::askToOverwrite()
 
 void PresetSavePopup::answerOverwrite(int answer, PresetData record)
 {
-    switch (answer)
+    switch (static_cast<OverwriteAnswer>(answer))
     {
     case kOverwrite:
         store(record, true);
@@ -180,7 +180,6 @@ void PresetSavePopup::answerOverwrite(int answer, PresetData record)
         store(record, false);
         break;
     case kKeep:
-    default:
         break;
     }
 }
