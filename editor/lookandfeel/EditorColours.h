@@ -16,5 +16,6 @@ enum Id
     sectionHeaderTextId,
     aboutTextId,              // the about page's text
     aboutDetailsBackgroundId, // behind the about page's diagnostic view
+    placeholderTextId,       // the hint an empty text field shows
 };
 } // namespace EditorColours

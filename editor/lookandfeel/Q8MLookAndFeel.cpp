@@ -27,6 +27,7 @@ struct ColourRow
 
 constexpr juce::uint32 kCaptionBackground = 0xFF111111;
 constexpr juce::uint32 kSectionHeader = 0xFF444444;
+constexpr juce::uint32 kPlaceholderText = 0xFF808080;
 constexpr juce::uint32 kMainPanelBackground = 0xFF1A1A1A;
 constexpr juce::uint32 kShade = 0x7F000000;
 constexpr juce::uint32 kAboutDetailsBackground = 0xFF000000;
@@ -72,6 +73,10 @@ constexpr ColourRow colourRows[] = {
     {juce::Slider::textBoxHighlightColourId, Q8MLookAndFeel::accent},
     {juce::BubbleComponent::backgroundColourId, Q8MLookAndFeel::accent},
     {juce::ScrollBar::thumbColourId, Q8MLookAndFeel::accent},
+    {juce::TableHeaderComponent::backgroundColourId, kSectionHeader},
+    {juce::TableHeaderComponent::textColourId, Q8MLookAndFeel::white},
+    {juce::TableHeaderComponent::outlineColourId, Q8MLookAndFeel::outlineGrey},
+    {juce::TableHeaderComponent::highlightColourId, kOverOverlay},
     // The editor's own components.
     {EditorColours::mainPanelBackgroundId, kMainPanelBackground},
     {EditorColours::shadeId, kShade},
@@ -83,6 +88,7 @@ constexpr ColourRow colourRows[] = {
     {EditorColours::sectionHeaderTextId, Q8MLookAndFeel::white},
     {EditorColours::aboutTextId, Q8MLookAndFeel::white},
     {EditorColours::aboutDetailsBackgroundId, kAboutDetailsBackground},
+    {EditorColours::placeholderTextId, kPlaceholderText},
 };
 // clang-format on
 

@@ -34,11 +34,19 @@ OverlayComponentHolder::OverlayComponentHolder(EditorController& editorControlle
     addChildComponent(*settingsPage);
     // Tab stays within the shown page and its close button.
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    pages[OverlayPages::pageSavePreset] = &presetSavePopup;
+    pages[OverlayPages::pageLoadPreset] = &presetBrowser;
+    presetSavePopup.addChangeListener(this);
+    presetBrowser.addChangeListener(this);
+    addChildComponent(presetSavePopup);
+    addChildComponent(presetBrowser);
     setVisible(false);
 }
 
 OverlayComponentHolder::~OverlayComponentHolder()
 {
+    presetBrowser.removeChangeListener(this);
+    presetSavePopup.removeChangeListener(this);
     closeButton.removeListener(this);
 }
 
@@ -145,5 +153,7 @@ void OverlayComponentHolder::changeListenerCallback(juce::ChangeBroadcaster* sou
 {
     if (rebuildEffectsEditorOf(source))
         return;
-    // The preset pages report here once they are built.
+    // A finished save or a double-clicked preset closes the holder.
+    if (source == &presetSavePopup || source == &presetBrowser)
+        hideAllPages();
 }

@@ -6,6 +6,8 @@
 #include "EffectsEditorComponent.h"
 #include "OverlayPages.h"
 #include "SettingsPageComponent.h"
+#include "PresetBrowser.h"
+#include "PresetSavePopup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,6 +43,8 @@ public:
     juce::Button& getCloseButton() { return closeButton; }
     // The page component of an id; null where that page is not built (yet).
     juce::Component* getPage(int id) const { return pageFor(id); }
+    PresetSavePopup& getPresetSavePopup() { return presetSavePopup; }
+    PresetBrowser& getPresetBrowser() { return presetBrowser; }
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -74,6 +78,9 @@ private:
     // An editor replaced on its own type-change broadcast lives until the next hiding: it is
     // still inside that broadcast when the new one is made.
     std::unique_ptr<EffectsEditorComponent> replacedEffectsEditor;
+    // The preset pages; a finished save or a double-clicked preset closes the holder.
+    PresetSavePopup presetSavePopup { controller, true };
+    PresetBrowser presetBrowser { controller };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OverlayComponentHolder)
 };
