@@ -107,11 +107,11 @@ bool UpdateChecker::fail()
     return false;
 }
 
-bool UpdateChecker::openDownloadLink(const LinkOpener& opener) const
+bool UpdateChecker::openLink(const juce::String& link, const LinkOpener& opener)
 {
-    if (!isHttpsAddress(downloadLink) || opener == nullptr)
+    if (!isHttpsAddress(link) || opener == nullptr)
         return false;
-    return opener(juce::URL(downloadLink));
+    return opener(juce::URL(link));
 }
 
 bool UpdateChecker::openInBrowser(const juce::URL& link)

@@ -76,7 +76,8 @@ public:
 
     // Opens the download address through opener, only when it is an HTTPS address; true when
     // the opener was called and reported success.
-    bool openDownloadLink(const LinkOpener& opener) const;
+    bool openDownloadLink(const LinkOpener& opener) const { return openLink(downloadLink, opener); }
+    static bool openLink(const juce::String& link, const LinkOpener& opener);
     // The system's default browser.
     static bool openInBrowser(const juce::URL& link);
 
