@@ -1,10 +1,12 @@
 #include "PluginEditor.h"
 
 #include "SharedInstance.h"
+#include "cSettings.h"
 
 AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor(juce::AudioProcessor& audioProcessor,
                                                                  EditorController& editorController)
-    : juce::AudioProcessorEditor(audioProcessor), tooltipWindow(getSharedTooltipWindow()), controller(editorController)
+    : juce::AudioProcessorEditor(audioProcessor), tooltipWindow(getSharedTooltipWindow()), controller(editorController),
+      updateChecker(editorController.getServiceSettings())
 {
     controller.countEditorOpening();
     // Installed as the framework's default before anything is made, so that every component,
@@ -13,8 +15,12 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor(juce::AudioProc
     setLookAndFeel(lookAndFeel.get());
     mainPanel = std::make_unique<MainPanelComponent>(controller);
     addAndMakeVisible(*mainPanel);
-    // Hook: the splash screen is made here for the first openings (by the editor count) and
-    // reports its end to changeListenerCallback, which then starts the update check.
+    if (splashRuleHolds(controller.getEditorOpenCount(), controller.getWrapperType()))
+    {
+        splashScreen = std::make_unique<Q8MSplashScreen>(controller);
+        splashScreen->addChangeListener(this);
+        addAndMakeVisible(*splashScreen);
+    }
 
     setScaleFactor(1.0f);
     getConstrainer()->setFixedAspectRatio(aspectRatio);
@@ -26,8 +32,22 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor(juce::AudioProc
 
 AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 {
+    if (splashScreen != nullptr)
+        splashScreen->removeChangeListener(this);
     setLookAndFeel(nullptr);
     mainPanel.reset();
+    splashScreen.reset();
+}
+
+bool AudioPluginAudioProcessorEditor::splashRuleHolds(int openCount, juce::AudioProcessor::WrapperType wrapperType)
+{
+    // Some VST2 hosts make an editor and drop it before the one the user sees.
+    return openCount <= (wrapperType == juce::AudioProcessor::wrapperType_VST ? 2 : 1);
+}
+
+bool AudioPluginAudioProcessorEditor::showsSplash() const
+{
+    return splashScreen != nullptr && splashRuleHolds(controller.getEditorOpenCount(), controller.getWrapperType());
 }
 
 std::shared_ptr<juce::TooltipWindow> AudioPluginAudioProcessorEditor::getSharedTooltipWindow()
@@ -43,14 +63,44 @@ void AudioPluginAudioProcessorEditor::paint(juce::Graphics& g)
 
 void AudioPluginAudioProcessorEditor::resized()
 {
+    if (showsSplash())
+        splashScreen->setBounds(getLocalBounds());
     mainPanel->setBounds(0, 0, logicalWidth, logicalHeight);
     const float scale = static_cast<float>(getWidth()) / static_cast<float>(logicalWidth);
     mainPanel->setTransform(juce::AffineTransform::scale(scale));
 }
 
-void AudioPluginAudioProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster*)
+void AudioPluginAudioProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
-    // Hook: the splash screen's end, then the update check (when the settings ask for it).
+    if (!showsSplash() || source != splashScreen.get())
+        return;
+    // Kept until the editor goes; its fading snapshot stays over the editor a moment longer.
+    removeChildComponent(splashScreen.get());
+    if (!controller.getSettings().getUpdateCheck())
+        return;
+    updateChecker.setDelegate(this);
+    updateChecker.startCheck();
+}
+
+juce::String AudioPluginAudioProcessorEditor::getUpdateMessage(const UpdateChecker::Version& version)
+{
+    return "A newer version " + version.toString() + " is available.\nWould you like to download it?";
+}
+
+void AudioPluginAudioProcessorEditor::newVersionAvailable()
+{
+    const juce::MessageBoxOptions options = juce::MessageBoxOptions()
+                                                .withIconType(juce::MessageBoxIconType::InfoIcon)
+                                                .withTitle("Update")
+                                                .withMessage(getUpdateMessage(updateChecker.getLatestVersion()))
+                                                .withButton("Download")
+                                                .withButton("Not now")
+                                                .withAssociatedComponent(this);
+    // The answer may come after this editor has gone: it keeps what it needs.
+    juce::AlertWindow::showAsync(options, [link = updateChecker.getDownloadLink(), opener = linkOpener](int button) {
+        if (button == 1)
+            UpdateChecker::openLink(link, opener);
+    });
 }
 
 juce::AudioProcessorEditor* createProcessorEditor(juce::AudioProcessor& processor, EditorController& controller)

@@ -7,6 +7,7 @@ class GlobalMessages;
 class ParameterHandles;
 class PresetData;
 class PresetDatabase;
+class ServiceSettings;
 class SoundfontLoadingProgress;
 class cSettings;
 
@@ -67,6 +68,10 @@ public:
     // Every editor window counts itself once when it is made; nothing counts down.
     virtual void countEditorOpening() = 0;
     virtual int getEditorOpenCount() const = 0;
+
+    // Splash and update check: whether loading has begun (any thread), the installation's services.
+    virtual bool hasLoadingBegun() const = 0;
+    virtual const ServiceSettings& getServiceSettings() const = 0;
 };
 
 // Makes the editor window for a processor and its controller (both the same object); the

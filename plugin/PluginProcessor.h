@@ -149,6 +149,9 @@ public:
     int getHostChannelCount() const override { return hostChannelCount.load(); }
     void countEditorOpening() override { ++editorOpenCount; }
     int getEditorOpenCount() const override { return editorOpenCount; }
+    // A plug-in begins loading at its first preparation, the standalone application at once.
+    bool hasLoadingBegun() const override { return soundfontLoadingThread.isStarted(); }
+    const ServiceSettings& getServiceSettings() const override { return serviceSettings; }
 
     // For the processor's own tests: the database to change behind the processor's back, and
     // the loader.

@@ -4,6 +4,8 @@ namespace
 {
 constexpr const char* kHttps = "https://";
 constexpr const char* kHttp = "http://";
+// Letters and digits aside, what an address may hold (RFC 3986) but "$".
+constexpr const char* kAddressPunctuation = "-._~:/?#[]@!&'()*+,;=%";
 
 // The host of an http or https address (without brackets for IPv6), empty when the address has
 // none, or has user credentials before it.
@@ -37,6 +39,12 @@ bool isLoopbackHost(const juce::String& host)
             return false;
     return true;
 }
+
+bool isAddressCharacter(juce::juce_wchar c)
+{
+    const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return letterOrDigit || juce::String(kAddressPunctuation).containsChar(c);
+}
 } // namespace
 
 bool isHeaderSafe(const juce::String& text)
@@ -45,6 +53,14 @@ bool isHeaderSafe(const juce::String& text)
         if (c < 0x20 || c > 0x7e)
             return false;
     return true;
+}
+
+bool isHttpsAddress(const juce::String& url)
+{
+    for (const juce::juce_wchar c : url)
+        if (!isAddressCharacter(c))
+            return false;
+    return url.startsWithIgnoreCase(kHttps) && hostOf(url).isNotEmpty();
 }
 
 bool isTrustedServiceUrl(const juce::String& url)

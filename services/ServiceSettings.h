@@ -29,6 +29,11 @@ public:
 // credentials in it, or with characters outside printable ASCII, is never accepted.
 bool isTrustedServiceUrl(const juce::String& url);
 
+// An address the system may be asked to open for the user: HTTPS with a host and no user
+// credentials, made only of the characters an address holds; never "$", quotes, backslashes,
+// spaces or controls, so no command line it may pass through can read anything into it.
+bool isHttpsAddress(const juce::String& url);
+
 // A text that can stand in one request header line: printable ASCII only, so no line break can
 // add a header of its own.
 bool isHeaderSafe(const juce::String& text);

@@ -1,5 +1,6 @@
 #include "WebRequestThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <list>
@@ -13,9 +14,10 @@
 class WebRequestThread::Exchange
 {
 public:
-    Exchange(WebRequestThread& owner, juce::URL address, int timeout, juce::String headerLines, int limit)
-        : url(std::move(address)), timeoutMs(timeout), headers(std::move(headerLines)), responseLimit(limit),
-          handle(&owner)
+    Exchange(WebRequestThread& owner, const char* thread, juce::URL address, int timeout, juce::String headerLines,
+             int limit)
+        : threadName(thread), url(std::move(address)), timeoutMs(timeout), headers(std::move(headerLines)),
+          responseLimit(limit), handle(&owner)
     {}
 
     // Request thread: the whole exchange, then the outcome to the handle if it is still there.
@@ -43,6 +45,7 @@ private:
     juce::String readBody(juce::WebInputStream& stream) const;
     void deliver(WebRequestResult outcome);
 
+    const char* const threadName;
     const juce::URL url;
     const int timeoutMs;
     const juce::String headers;
@@ -196,7 +199,7 @@ Exchange::ConnectionScope::~ConnectionScope()
 
 void Exchange::run()
 {
-    juce::Thread::setCurrentThreadName(WebRequestThread::kThreadName);
+    juce::Thread::setCurrentThreadName(threadName);
     WebRequestResult outcome;
     try
     {
@@ -229,18 +232,27 @@ WebRequestResult Exchange::perform()
 
 juce::String Exchange::readBody(juce::WebInputStream& connection) const
 {
+    // -1 when the server announced no length: then the body ends with the connection.
+    const juce::int64 announced = connection.getTotalLength();
+    if (announced > responseLimit)
+        return {};
     juce::MemoryOutputStream body;
     char buffer[8192];
-    while (!connection.isExhausted())
+    const auto missing = [&] { return announced - static_cast<juce::int64>(body.getDataSize()); };
+    while (!connection.isExhausted() && (announced < 0 || missing() > 0))
     {
-        const int count = connection.read(buffer, static_cast<int>(sizeof(buffer)));
+        const juce::int64 wanted =
+            announced < 0 ? juce::int64(sizeof(buffer)) : std::min(juce::int64(sizeof(buffer)), missing());
+        const int count = connection.read(buffer, static_cast<int>(wanted));
         if (count <= 0)
             break;
         body.write(buffer, static_cast<size_t>(count));
         if (body.getDataSize() > static_cast<size_t>(responseLimit))
             return {};
     }
-    return body.toUTF8();
+    // A body cut short, or one that stalled, is no answer.
+    const bool whole = announced >= 0 ? missing() == 0 : connection.isExhausted();
+    return whole ? body.toUTF8() : juce::String();
 }
 
 void Exchange::deliver(WebRequestResult outcome)
@@ -266,7 +278,8 @@ WebRequestResult Exchange::takeResult()
     return std::exchange(result, {});
 }
 
-WebRequestThread::WebRequestThread() = default;
+WebRequestThread::WebRequestThread(const char* name) : threadName(name)
+{}
 
 WebRequestThread::~WebRequestThread()
 {
@@ -278,8 +291,8 @@ bool WebRequestThread::startRequest(juce::URL request, int timeoutMs, juce::Stri
 {
     if (running != nullptr)
         return false;
-    auto exchange =
-        std::make_shared<Exchange>(*this, std::move(request), timeoutMs, std::move(extraHeaders), responseLimit);
+    auto exchange = std::make_shared<Exchange>(*this, threadName, std::move(request), timeoutMs,
+                                               std::move(extraHeaders), responseLimit);
     if (!RequestThreads::get().launch(exchange))
         return false;
     running = std::move(exchange);

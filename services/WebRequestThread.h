@@ -23,8 +23,8 @@ protected:
     ~WebRequestThreadOwner() = default;
 };
 
-// One HTTP POST at a time on a background thread named "Web Request", whose outcome reaches the
-// owner on the message thread. The body is the URL's POST data or, without it, the URL's
+// One HTTP POST at a time on a background thread ("Web Request" unless the owner names another),
+// whose outcome reaches the owner on the message thread. The body is the URL's POST data or, without it, the URL's
 // parameters as a form. Redirects are not followed, so a request and its headers go to the
 // address given and nowhere else.
 //
@@ -39,10 +39,12 @@ class WebRequestThread : private juce::AsyncUpdater
 {
 public:
     static constexpr const char* kThreadName = "Web Request";
-    // Bodies beyond this many bytes are not read: the result's response is then empty.
+    // Bodies beyond this many bytes are not read: the result's response is then empty, as it is
+    // for a body that ends before its announced length or stalls past the time-out.
     static constexpr int kDefaultResponseLimit = 1 << 20;
 
-    WebRequestThread();
+    // threadName must outlive the object (a literal).
+    explicit WebRequestThread(const char* threadName = kThreadName);
     ~WebRequestThread() override;
 
     // Not owned; null reports finished requests to nobody.
@@ -63,6 +65,7 @@ public:
 private:
     void handleAsyncUpdate() override;
 
+    const char* const threadName;
     WebRequestThreadOwner* owner = nullptr;
     int responseLimit = kDefaultResponseLimit;
     std::shared_ptr<Exchange> running;

@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include "PluginEditor.h"
 #include "Q8MLookAndFeel.h"
 #include "VirtualDisplay.h"
 
@@ -30,6 +31,23 @@ EditorTest::EditorTest()
 }
 
 EditorTest::~EditorTest() = default;
+
+void endSplash(AudioPluginAudioProcessorEditor& editor)
+{
+    Q8MSplashScreen* const splash = editor.getSplashScreen();
+    if (splash == nullptr)
+        return;
+    const juce::uint32 deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (!splash->hasEnded() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        splash->tick();
+        // Past its minimum time only loading keeps it: give the loader time.
+        if (!splash->hasEnded() && splash->getElapsedMs() >= Q8MSplashScreen::minimumSeconds * 1000)
+            juce::Thread::sleep(5);
+    }
+    EXPECT_TRUE(splash->hasEnded()) << "the splash screen ends";
+    splash->dispatchPendingMessages();
+}
 
 juce::Image drawn(juce::Component& component)
 {

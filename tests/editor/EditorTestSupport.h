@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 
+class AudioPluginAudioProcessorEditor;
 class Q8MLookAndFeel;
 
 namespace q8m_test
@@ -23,6 +24,10 @@ protected:
     TestDataFolder install;
     std::shared_ptr<Q8MLookAndFeel> lookAndFeel;
 };
+
+// Runs the editor's splash screen, if it shows one, to its end by driving its ticks (loading
+// that is under way is waited for, within a bound), and delivers its end: the main view shows.
+void endSplash(AudioPluginAudioProcessorEditor& editor);
 
 // The component as drawn, at its own size and scale 1.
 juce::Image drawn(juce::Component& component);

@@ -24,6 +24,8 @@ std::unique_ptr<AudioPluginAudioProcessorEditor> openEditor(AudioPluginAudioProc
 {
     auto* editor = dynamic_cast<AudioPluginAudioProcessorEditor*>(processor.createEditor());
     EXPECT_NE(editor, nullptr) << "createEditor makes the product's editor";
+    if (editor != nullptr)
+        q8m_test::endSplash(*editor);
     return std::unique_ptr<AudioPluginAudioProcessorEditor>(editor);
 }
 

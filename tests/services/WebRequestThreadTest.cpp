@@ -197,5 +197,19 @@ TEST_F(WebRequestThreadTest, ABodyBeyondTheLimitIsNotRead)
     ASSERT_TRUE(waitForResults(2));
     EXPECT_EQ(owner.results[1].response.length(), 4096) << "a body at the limit is read whole";
 }
+
+TEST_F(WebRequestThreadTest, ABodyCutShortOfItsAnnouncedLengthIsNotAnAnswer)
+{
+    LocalHttpServer server({ { 200, "{\"half\":", false, "Content-Length: 400\r\n" },
+                             { 200, "{\"whole\":1}", false, "Content-Length: 11\r\n" } });
+    ASSERT_TRUE(thread.startRequest(postTo(server, "/", "x"), 5000, {}));
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(owner.results[0].statusCode, 200);
+    EXPECT_TRUE(owner.results[0].response.isEmpty()) << owner.results[0].response;
+
+    ASSERT_TRUE(thread.startRequest(postTo(server, "/", "x"), 5000, {}));
+    ASSERT_TRUE(waitForResults(2));
+    EXPECT_EQ(owner.results[1].response, "{\"whole\":1}") << "a body of its announced length is read whole";
+}
 } // namespace
 } // namespace q8m_test

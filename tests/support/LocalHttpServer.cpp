@@ -46,11 +46,21 @@ std::string reasonOf(int status)
     return status == 200 ? "OK" : "Status";
 }
 
+// The reply's own header lines may announce a length of their own (a cut answer).
+std::string lengthLineOf(const LocalHttpServer::Reply& reply)
+{
+    std::string lower = reply.headers;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.find("content-length:") != std::string::npos)
+        return {};
+    return "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+}
+
 std::string responseOf(const LocalHttpServer::Reply& reply)
 {
     return "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonOf(reply.status) +
-           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(reply.body.size()) +
-           "\r\nConnection: close\r\n" + reply.headers + "\r\n" + reply.body;
+           "\r\nContent-Type: application/json\r\n" + lengthLineOf(reply) + "Connection: close\r\n" + reply.headers +
+           "\r\n" + reply.body;
 }
 
 sockaddr_in loopbackAddress(int port)

@@ -28,7 +28,7 @@ public:
         int status;
         std::string body;
         bool held;
-        std::string headers; // further header lines, each ending in "\r\n"
+        std::string headers; // further header lines, each ending in "\r\n"; may give a Content-Length
     };
 
     struct Request
