@@ -240,6 +240,13 @@ juce::String Exchange::readBody(juce::WebInputStream& connection) const
         if (body.getDataSize() > static_cast<size_t>(responseLimit))
             return {};
     }
+    // The framework's strings read past the end of a broken UTF-8 sequence: such a body is none.
+    const auto* text = static_cast<const char*>(body.getData());
+    if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(body.getDataSize())))
+    {
+        juce::Logger::writeToLog("Web request: the answer is not UTF-8 text, dropped");
+        return {};
+    }
     return body.toUTF8();
 }
 
