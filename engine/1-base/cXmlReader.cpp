@@ -121,6 +121,5 @@ std::unique_ptr<juce::XmlElement> cXmlReader::parseFile(const juce::File& file)
     juce::MemoryBlock bytes;
     if (!file.existsAsFile() || !file.loadFileAsData(bytes))
         return nullptr;
-    return parseBytes(static_cast<const char*>(bytes.getData()), bytes.getSize(),
-                      file.getFullPathName().toRawUTF8());
+    return parseBytes(static_cast<const char*>(bytes.getData()), bytes.getSize(), file.getFullPathName().toRawUTF8());
 }

@@ -11,8 +11,8 @@ namespace
 {
 TEST(XmlReader, ReadsAPlainDocument)
 {
-    const auto root = cXmlReader::parse(
-        "<?xml version=\"1.0\"?><list a=\"1\"><item>x &amp; y &#65;&#x42;&lt;</item></list>", "test");
+    const auto root =
+        cXmlReader::parse("<?xml version=\"1.0\"?><list a=\"1\"><item>x &amp; y &#65;&#x42;&lt;</item></list>", "test");
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(root->hasTagName("list"));
     EXPECT_EQ(root->getIntAttribute("a"), 1);
@@ -23,8 +23,8 @@ TEST(XmlReader, RefusesDocumentTypesAndBrokenText)
 {
     juce::TemporaryFile secret(".txt");
     ASSERT_TRUE(secret.getFile().replaceWithText("secret"));
-    const juce::String external = "<!DOCTYPE list SYSTEM \"" + secret.getFile().getFullPathName() +
-                                  "\"><list>&secret;</list>";
+    const juce::String external =
+        "<!DOCTYPE list SYSTEM \"" + secret.getFile().getFullPathName() + "\"><list>&secret;</list>";
     struct Case
     {
         const char* what;
@@ -35,7 +35,8 @@ TEST(XmlReader, RefusesDocumentTypesAndBrokenText)
         { "an entity that names itself", "<!DOCTYPE a [<!ENTITY x \"&x;&x;\">]><a>&x;</a>" },
         { "an entity in lower case", "<!doctype a [<!entity x \"y\">]><a>&x;</a>" },
         { "a bare entity declaration", "<a><!ENTITY x \"y\"></a>" },
-        { "an instruction before text in an element", "<?xml version=\"1.0\"?><a>\n<?xml version=\"1.0\"?>b=\"c\"</a>" },
+        { "an instruction before text in an element",
+          "<?xml version=\"1.0\"?><a>\n<?xml version=\"1.0\"?>b=\"c\"</a>" },
         { "an instruction first", "<?pi x?><?xml version=\"1.0\"?><a/>" },
         { "an unclosed declaration", "<?xml version=\"1.0\" <a/>" },
         { "a hex reference cut by the end", "<a>&#x" },
