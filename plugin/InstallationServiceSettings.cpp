@@ -2,6 +2,7 @@
 
 #include "cLog.h"
 #include "cPluginPath.h"
+#include "cXmlReader.h"
 
 #include <memory>
 
@@ -16,7 +17,7 @@ std::unique_ptr<juce::XmlElement> readServicesFile()
     const juce::File file = InstallationServiceSettings::getServicesFile();
     if (!file.existsAsFile())
         return nullptr;
-    std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(file);
+    std::unique_ptr<juce::XmlElement> root = cXmlReader::parseFile(file);
     if (root == nullptr || !root->hasTagName(InstallationServiceSettings::kRootTag))
     {
         cLog::getInstance()->print(cLog::kInfo, "Service settings: %s is not a services file, not used",

@@ -2,8 +2,10 @@
 
 #include "PresetDatabaseLock.h"
 #include "cPluginPath.h"
+#include "cXmlReader.h"
 #include "cLog.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -129,7 +131,8 @@ std::optional<Json> readDatabase(const juce::File& file)
     if (!file.loadFileAsData(data))
         return std::nullopt;
     const char* text = static_cast<const char*>(data.getData());
-    if (juce::String::fromUTF8(text, static_cast<int>(data.getSize())).trim().isEmpty())
+    // Checked byte by byte: the bytes may be anything, and only the parser below reads them as text.
+    if (std::all_of(text, text + data.getSize(), [](char c) { return juce::CharacterFunctions::isWhitespace(c); }))
         return document;
     Json read = Json::parse(text, text + data.getSize(), nullptr, false);
     if (read.is_discarded() || !read.is_object())
@@ -262,7 +265,7 @@ std::unique_ptr<juce::XmlElement> PresetDatabase::loadPresetState(const PresetDa
     }
 
     currentPreset = record;
-    return juce::parseXML(*file);
+    return cXmlReader::parseFile(*file);
 }
 
 int PresetDatabase::saveNewPreset(PresetData record, const juce::XmlElement& state)

@@ -1,6 +1,7 @@
 #include "cSettings.h"
 
 #include "cPluginPath.h"
+#include "cXmlReader.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ int cSettings::load()
     setDefaults();
     m_fileChannel = kAnyChannel;
 
-    const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(getSettingsFile());
+    const std::unique_ptr<juce::XmlElement> root = cXmlReader::parseFile(getSettingsFile());
     if (root == nullptr)
         return -1;
     if (!root->hasTagName(kRootTag))

@@ -2,6 +2,7 @@
 
 #include "ParameterChoices.h"
 #include "cPluginPath.h"
+#include "cXmlReader.h"
 
 #include <juce_core/juce_core.h>
 
@@ -132,7 +133,7 @@ int cTemperament::loadUserFile(const std::string& path, Tuning& out) const
 {
     out.fill(0);
 
-    const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(fileOf(path));
+    const std::unique_ptr<juce::XmlElement> root = cXmlReader::parseFile(fileOf(path));
     if (root == nullptr)
         return -1;
     if (!root->hasTagName(kRootTag))

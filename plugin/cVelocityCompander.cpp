@@ -2,6 +2,7 @@
 
 #include "ParameterChoices.h"
 #include "cPluginPath.h"
+#include "cXmlReader.h"
 
 #include <juce_core/juce_core.h>
 
@@ -94,7 +95,7 @@ int cVelocityCompander::loadUserFile(const std::string& path, Points& points) co
     points = kLinearPoints;
 
     const std::unique_ptr<juce::XmlElement> root =
-        juce::XmlDocument::parse(juce::File(juce::String::fromUTF8(path.c_str())));
+        cXmlReader::parseFile(juce::File(juce::String::fromUTF8(path.c_str())));
     if (root == nullptr)
         return -1;
     if (!root->hasTagName(kRootTag))

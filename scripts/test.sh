@@ -32,7 +32,7 @@ ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs"
 
 echo "== Fuzzing (clang, libFuzzer; the targets side by side, about two minutes)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DQ8M_BUILD_FUZZ=ON -DQ8M_BUILD_PLUGIN=OFF -DQ8M_BUILD_BENCH=OFF
+      -DQ8M_BUILD_FUZZ=ON -DQ8M_BUILD_DELIVERABLES=OFF -DQ8M_BUILD_BENCH=OFF
 cmake --build build/fuzz --parallel "$jobs" --target q8m_fuzz
 Q8M_FUZZ_SECONDS=120 build/fuzz/tests/fuzz/run-fuzzers.sh
 

@@ -252,7 +252,16 @@ juce::String Exchange::readBody(juce::WebInputStream& connection) const
     }
     // A body cut short, or one that stalled, is no answer.
     const bool whole = announced >= 0 ? missing() == 0 : connection.isExhausted();
-    return whole ? body.toUTF8() : juce::String();
+    if (!whole)
+        return {};
+    // The framework's strings read past the end of a broken UTF-8 sequence: such a body is none.
+    const auto* text = static_cast<const char*>(body.getData());
+    if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(body.getDataSize())))
+    {
+        juce::Logger::writeToLog("Web request: the answer is not UTF-8 text, dropped");
+        return {};
+    }
+    return body.toUTF8();
 }
 
 void Exchange::deliver(WebRequestResult outcome)

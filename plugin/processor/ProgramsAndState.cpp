@@ -5,6 +5,7 @@
 #include "ParameterLayout.h"
 #include "PresetDatabase.h"
 #include "cLog.h"
+#include "cXmlReader.h"
 
 #include <algorithm>
 
@@ -118,9 +119,28 @@ void ProgramsAndState::getStateInformation(juce::MemoryBlock& destData) const
     juce::AudioProcessor::copyXmlToBinary(data, destData);
 }
 
+// The framework's state form (a magic number, the text's length, the text) read as outside XML.
+std::unique_ptr<juce::XmlElement> ProgramsAndState::readStateXml(const void* data, int sizeInBytes)
+{
+    constexpr int kHeaderSize = 8;
+    constexpr std::uint32_t kMagicXmlNumber = 0x21324356;
+    if (data == nullptr || sizeInBytes <= kHeaderSize || juce::ByteOrder::littleEndianInt(data) != kMagicXmlNumber)
+    {
+        cLog::getInstance()->print(cLog::kWarning, "Plug-in state of %d bytes is no saved state, ignored",
+                                   std::max(sizeInBytes, 0));
+        return nullptr;
+    }
+    const auto length = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    if (length <= 0)
+        return nullptr;
+    const int size = std::min(sizeInBytes - kHeaderSize, length);
+    return cXmlReader::parseBytes(static_cast<const char*>(data) + kHeaderSize, static_cast<std::size_t>(size),
+                                  "a plug-in state");
+}
+
 void ProgramsAndState::setStateInformation(const void* data, int sizeInBytes)
 {
-    const std::unique_ptr<juce::XmlElement> xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+    const std::unique_ptr<juce::XmlElement> xml = readStateXml(data, sizeInBytes);
     if (xml == nullptr)
         return;
 

@@ -48,6 +48,8 @@ public:
     void applyCurrentPreset(bool notifyHost);
 
     void getStateInformation(juce::MemoryBlock& destData) const;
+    // The XML of a state blob in the framework's form; null, with a log line, for anything else.
+    static std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes);
     void setStateInformation(const void* data, int sizeInBytes);
 
     // The first preset whose name matches, ignoring case and spaces; -1 for none.

@@ -289,6 +289,39 @@ TEST_F(ProcessorLifecycleTest, StateRoundTripsAndTheOlderFormIsRead)
     EXPECT_EQ(getParameter(fromOlder, "masterCoarse"), -5.0f);
 }
 
+// Blobs in the saved form whose text the XML parser would loop on, read past or expand: each is
+// ignored, and the processor keeps its parameters and still restores a good state.
+TEST_F(ProcessorLifecycleTest, BrokenStateBlobsAreIgnored)
+{
+    AudioPluginAudioProcessor processor;
+    setParameter(processor, "masterCoarse", -5.0f);
+    const auto blobOf = [](const std::string& text) {
+        juce::MemoryBlock blob;
+        blob.append("\x56\x43\x32\x21", 4); // the saved form's magic number
+        const auto length = static_cast<std::uint32_t>(text.size());
+        blob.append(&length, 4);
+        blob.append(text.data(), text.size());
+        return blob;
+    };
+    const std::string tree = "<Q8M_Parameters><PARAM id=\"masterCoarse\" value=\"3\"/>";
+    const std::string texts[] = {
+        "<data>\n<?xml version=\"1.0\"?>text</data>",
+        "<data>&#x",
+        "<!DOCTYPE data [<!ENTITY e \"&e;&e;\">]><data>&e;</data>",
+        "<data name=\"\xC1\x8B\xF8\"/>",
+        tree + "<?pi?>x</Q8M_Parameters>",
+    };
+    for (const std::string& text : texts)
+    {
+        const juce::MemoryBlock blob = blobOf(text);
+        processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        EXPECT_EQ(getParameter(processor, "masterCoarse"), -5.0f) << text;
+    }
+    const juce::MemoryBlock good = blobOf(tree + "</Q8M_Parameters>");
+    processor.setStateInformation(good.getData(), static_cast<int>(good.getSize()));
+    EXPECT_EQ(getParameter(processor, "masterCoarse"), 3.0f);
+}
+
 // Standalone processors: the wrapper type is the one of the next processor made.
 class StandaloneProcessorTest : public ProcessorTest
 {

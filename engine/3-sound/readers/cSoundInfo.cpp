@@ -1,6 +1,7 @@
 #include "cSoundInfo.h"
 
 #include "cFileX.h"
+#include "cXmlReader.h"
 
 #include <algorithm>
 #include <new>
@@ -90,7 +91,7 @@ int cSoundInfo::load(const juce::File& file)
     std::unique_ptr<juce::XmlElement> root;
     const juce::String extension = file.getFileExtension();
     if (extension == ".xml")
-        root = juce::XmlDocument::parse(file);
+        root = cXmlReader::parseFile(file);
     else if (extension == ".qvl")
         root = readContainerXml(file);
     else
@@ -134,15 +135,12 @@ std::unique_ptr<juce::XmlElement> cSoundInfo::readContainerXml(const juce::File&
         return nullptr;
 
     const auto size = static_cast<std::size_t>(container.getSize());
-    // One zero byte past the payload, so no UTF-8 decoding can run beyond it.
-    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size + 1]);
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size]);
     if (bytes == nullptr || container.read(bytes.get(), size, 1) != 1)
     {
         container.close();
         return nullptr;
     }
-    bytes[size] = 0;
-    const juce::String xml = juce::String::fromUTF8(bytes.get(), static_cast<int>(size));
     container.close();
-    return juce::XmlDocument::parse(xml);
+    return cXmlReader::parseBytes(bytes.get(), size, "a sound list container");
 }

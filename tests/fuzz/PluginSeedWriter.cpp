@@ -1,0 +1,154 @@
+// Writes the seed corpus of the fuzz targets above the engine (plug-in state, user files, AI
+// answers) into a folder, with the program's own writers: what each reader meets in use, plus
+// cut and broken forms of it.
+#include "FuzzSupport.h"
+
+#include "plugin/TestDataFolder.h"
+
+#include "cTemperament.h"
+#include "cVelocityCompander.h"
+#include "plugin/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+using Seeds = std::vector<std::pair<std::string, Bytes>>;
+
+Bytes bytesOf(const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return Bytes(bytes, bytes + size);
+}
+
+Bytes bytesOf(const std::string& text)
+{
+    return bytesOf(text.data(), text.size());
+}
+
+Bytes cut(const Bytes& bytes)
+{
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+}
+
+// A state blob as hosts store it, the older bare parameter tree, and a cut blob.
+Seeds stateSeeds()
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    q8m_test::TestDataFolder install;
+    if (!install.writeStandardInstallation())
+        return {};
+    AudioPluginAudioProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    const Bytes whole = bytesOf(state.getData(), state.getSize());
+
+    Seeds seeds = { { "state.bin", whole }, { "state-cut.bin", cut(whole) } };
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    if (xml != nullptr)
+        if (const juce::XmlElement* tree = xml->getChildByName("Q8M_Parameters"))
+        {
+            juce::MemoryBlock older;
+            juce::AudioProcessor::copyXmlToBinary(*tree, older);
+            seeds.emplace_back("older.bin", bytesOf(older.getData(), older.getSize()));
+        }
+    return seeds;
+}
+
+Bytes fileWithChoice(std::uint8_t choice, const juce::File& file)
+{
+    Bytes bytes { choice };
+    juce::MemoryBlock data;
+    if (file.loadFileAsData(data))
+        bytes.insert(bytes.end(), static_cast<const std::uint8_t*>(data.getData()),
+                     static_cast<const std::uint8_t*>(data.getData()) + data.getSize());
+    return bytes;
+}
+
+// A user curve (choice byte 0) and a user temperament (1) as the program writes them.
+Seeds userFileSeeds()
+{
+    const juce::TemporaryFile curveFile(".xml");
+    const juce::TemporaryFile temperamentFile(".xml");
+    cVelocityCompander::Points points = { 0, 10, 30, 50, 70, 90, 100, 120, 127 };
+    cVelocityCompander().saveUserFile(curveFile.getFile().getFullPathName().toStdString(), points);
+    cTemperament::Tuning tuning {};
+    for (std::size_t key = 0; key < tuning.size(); ++key)
+        tuning[key] = static_cast<std::int16_t>((static_cast<int>(key) % 12) * 150 - 800);
+    cTemperament().saveUserFile(temperamentFile.getFile().getFullPathName().toStdString(), tuning);
+
+    const Bytes curve = fileWithChoice(0, curveFile.getFile());
+    const Bytes temperament = fileWithChoice(1, temperamentFile.getFile());
+    return { { "curve.xml", curve },
+             { "temperament.xml", temperament },
+             { "curve-cut.xml", cut(curve) },
+             { "temperament-cut.xml", cut(temperament) } };
+}
+
+std::string answerWith(const std::string& content)
+{
+    return R"({"id":"x","choices":[{"index":0,"message":{"role":"assistant","content":)" + content + "}}]}";
+}
+
+// Chat-completions answers: fenced, bare-fenced and unfenced replies, and broken ones.
+Seeds answerSeeds()
+{
+    const std::string reply = R"({\"preset_name\":\"Warm Keys\",\"reason\":\"soft\"})";
+    return {
+        { "fenced.json", bytesOf(answerWith("\"```json\\n" + reply + "\\n```\"")) },
+        { "bare-fence.json", bytesOf(answerWith("\"```\\n" + reply + "\\n```\"")) },
+        { "unfenced.json", bytesOf(answerWith("\"" + reply + "\"")) },
+        { "no-reason.json", bytesOf(answerWith(R"("{\"preset_name\":\"Warm Keys\"}")")) },
+        { "wrong-types.json", bytesOf(answerWith(R"("{\"preset_name\":3,\"reason\":[]}")")) },
+        { "no-choices.json", bytesOf(R"({"choices":[]})") },
+        { "junk.txt", bytesOf("<html>busy</html>") },
+    };
+}
+
+struct SeedKind
+{
+    const char* name;
+    Seeds (*seeds)();
+};
+
+constexpr SeedKind kKinds[] = {
+    { "plugin-state", stateSeeds },
+    { "user-files", userFileSeeds },
+    { "ai-answer", answerSeeds },
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const SeedKind* kind = nullptr;
+    for (const SeedKind& k : kKinds)
+        kind = argc == 3 && std::strcmp(argv[1], k.name) == 0 ? &k : kind;
+    if (kind == nullptr)
+    {
+        std::fprintf(stderr, "usage: q8m_fuzz_plugin_seeds TARGET FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[2];
+    const Seeds seeds = kind->seeds();
+    if (seeds.empty())
+    {
+        std::fprintf(stderr, "no seeds for %s\n", kind->name);
+        return 1;
+    }
+    for (const auto& [name, bytes] : seeds)
+    {
+        if (!fuzz::writeFile(folder + "/" + name, bytes.data(), bytes.size()))
+        {
+            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
