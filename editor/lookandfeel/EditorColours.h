@@ -13,6 +13,7 @@ enum Id
     captionBackgroundId, // a knob's caption strip
     captionTextId,
     sectionHeaderBackgroundId,
-    sectionHeaderTextId
+    sectionHeaderTextId,
+    topBarBackgroundId // the strip across the top with the logo and the page buttons
 };
 } // namespace EditorColours

@@ -28,6 +28,7 @@ struct ColourRow
 constexpr juce::uint32 kCaptionBackground = 0xFF111111;
 constexpr juce::uint32 kSectionHeader = 0xFF444444;
 constexpr juce::uint32 kMainPanelBackground = 0xFF1A1A1A;
+constexpr juce::uint32 kTopBarBackground = 0xFF333333;
 constexpr juce::uint32 kShade = 0x7F000000;
 constexpr juce::uint32 kDownOverlay = 0x33000000;
 constexpr juce::uint32 kOverOverlay = 0x11FFFFFF;
@@ -80,6 +81,7 @@ constexpr ColourRow colourRows[] = {
     {EditorColours::captionTextId, Q8MLookAndFeel::white},
     {EditorColours::sectionHeaderBackgroundId, kSectionHeader},
     {EditorColours::sectionHeaderTextId, Q8MLookAndFeel::white},
+    {EditorColours::topBarBackgroundId, kTopBarBackground},
 };
 // clang-format on
 

@@ -53,6 +53,12 @@ MainPanelComponent::MainPanelComponent(EditorController& editorController)
 {
     // The top bar, image carousel, left and right panels and the AI panel come here, in this
     // order, each listened to; the keyboard is brought to the front after them.
+    topBar = std::make_unique<TopBarComponent>(controller);
+    topBar->addChangeListener(this);
+    addAndMakeVisible(*topBar);
+    imageCarousel = std::make_unique<ImageCarouselComponent>(controller);
+    imageCarousel->addChangeListener(this);
+    addAndMakeVisible(*imageCarousel);
     followKeyboardChannel();
     // The 88 keys of a piano, A0 to C8, fit the width: no scrolling, no scroll buttons.
     keyboard.setAvailableRange(kLowestKey, kHighestKey);
@@ -77,6 +83,8 @@ MainPanelComponent::~MainPanelComponent()
 {
     controller.getGlobalMessages().removeListener(this);
     overlayHolder->removeChangeListener(this);
+    imageCarousel->removeChangeListener(this);
+    topBar->removeChangeListener(this);
 }
 
 void MainPanelComponent::followKeyboardChannel()
@@ -95,6 +103,8 @@ void MainPanelComponent::resized()
     const int w = getWidth();
     layout = layOut(w, getHeight());
     shade->setBounds(getLocalBounds());
+    topBar->setBounds(layout.topBar);
+    imageCarousel->setBounds(layout.imageCarousel);
     keyboard.setBounds(layout.keyboard);
     keyboard.setKeyWidth(static_cast<float>(w) / static_cast<float>(kWhiteKeys));
     keyboard.setOctaveForMiddleC(controller.getOctaveForMiddleC());
@@ -105,7 +115,11 @@ void MainPanelComponent::resized()
 void MainPanelComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     // The panels' page requests are routed here once the panels exist.
-    if (source == overlayHolder.get())
+    if (source == topBar.get())
+        overlayHolder->showPage(topBar->requestedPage);
+    else if (source == imageCarousel.get())
+        overlayHolder->showPage(OverlayPages::pageLoadPreset);
+    else if (source == overlayHolder.get())
         shade->setVisible(overlayHolder->isVisible());
 }
 

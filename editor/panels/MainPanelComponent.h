@@ -2,8 +2,10 @@
 
 #include "EditorController.h"
 #include "GlobalMessages.h"
+#include "ImageCarouselComponent.h"
 #include "OverlayComponentHolder.h"
 #include "SolidColor.h"
+#include "TopBarComponent.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -42,6 +44,8 @@ public:
     ~MainPanelComponent() override;
 
     const Layout& getLayout() const { return layout; }
+    TopBarComponent& getTopBar() { return *topBar; }
+    ImageCarouselComponent& getImageCarousel() { return *imageCarousel; }
     juce::MidiKeyboardComponent& getKeyboard() { return keyboard; }
     OverlayComponentHolder& getOverlayHolder() { return *overlayHolder; }
     const SolidColor& getShade() const { return *shade; }
@@ -55,6 +59,8 @@ private:
     void followKeyboardChannel();
 
     EditorController& controller;
+    std::unique_ptr<TopBarComponent> topBar;
+    std::unique_ptr<ImageCarouselComponent> imageCarousel;
     juce::MidiKeyboardComponent keyboard;
     std::unique_ptr<OverlayComponentHolder> overlayHolder;
     std::unique_ptr<SolidColor> shade;
