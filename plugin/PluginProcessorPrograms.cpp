@@ -3,6 +3,8 @@
 
 #include "PluginProcessor.h"
 
+#include "MessageThreadCheck.h"
+
 #include <map>
 
 int AudioPluginAudioProcessor::getNumPrograms()
@@ -40,7 +42,8 @@ void AudioPluginAudioProcessor::stepProgram(int step)
 template <typename Choose>
 void AudioPluginAudioProcessor::chooseProgram(Choose&& choose)
 {
-    if (!juce::MessageManager::existsAndIsCurrentThread())
+    // The undo manager is the message thread's.
+    if (!isMessageThread())
     {
         choose();
         return;

@@ -1,5 +1,6 @@
 #include "UndoGestures.h"
 
+#include "MessageThreadCheck.h"
 #include "ParameterHandles.h"
 
 // The current program before and after a user's choice. The first perform is the choice
@@ -74,8 +75,9 @@ bool UndoGestures::redo()
 
 void UndoGestures::parameterGestureChanged(int, bool gestureIsStarting)
 {
-    // A host's gestures come on its own threads; the undo manager is the message thread's.
-    if (gestureIsStarting && juce::MessageManager::existsAndIsCurrentThread())
+    // A host's gestures come on its own threads, maybe the audio thread; the undo manager is
+    // the message thread's.
+    if (gestureIsStarting && isMessageThread())
         beginGesture();
 }
 
