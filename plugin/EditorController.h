@@ -65,6 +65,11 @@ public:
     // Channels of the last host buffer; -1 before the first block.
     virtual int getHostChannelCount() const = 0;
 
+    // Undo and redo of one whole user gesture (a knob drag, a menu choice, a program step);
+    // nothing when there is nothing to take back or restore.
+    virtual void undoGesture() = 0;
+    virtual void redoGesture() = 0;
+
     // Every editor window counts itself once when it is made; nothing counts down.
     virtual void countEditorOpening() = 0;
     virtual int getEditorOpenCount() const = 0;

@@ -21,11 +21,14 @@
 #include "ProgramsAndState.h"
 #include "ShortMessageQueues.h"
 #include "SynthEngine.h"
+#include "UndoGestures.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class cAudioProcessorThread;
@@ -55,6 +58,7 @@ class AudioPluginAudioProcessor
     , public EditorController
     , private ParameterSyncTarget
     , private ProgramsAndState::Owner
+    , private UndoGestures::ProgramTarget
 {
 public:
     static constexpr const char* kName = "Q8M Electric Piano";
@@ -147,6 +151,8 @@ public:
     double getEngineSampleRate() const override { return engineSampleRate; }
     int getEngineBlockSize() const override { return engineBlockSize; }
     int getHostChannelCount() const override { return hostChannelCount.load(); }
+    void undoGesture() override;
+    void redoGesture() override;
     void countEditorOpening() override { ++editorOpenCount; }
     int getEditorOpenCount() const override { return editorOpenCount; }
     // A plug-in begins loading at its first preparation, the standalone application at once.
@@ -263,6 +269,16 @@ private:
     void notifyHostOfProgramChange() override;
     void queueKeyboardEvent(const juce::MidiMessage& message);
 
+    // A program the user chooses (editor, preset assistant): one undoable gesture whose
+    // parameter values are written into the tree through the undo manager.
+    template <typename Choose>
+    void chooseProgram(Choose&& choose);
+    void mergeParameterTree(const juce::XmlElement& tree);
+    // UndoGestures::ProgramTarget: kept until the undo or redo has put the values back.
+    void restoreProgram(int index, const PresetData& record) override;
+    template <typename Step>
+    void undoOrRedo(Step&& step);
+
     // The synchronisation: bindings, caches (audio thread only) and resend requests.
     ParameterSync parameterSync;
     cVelocityCompander::VelocityMap velocityMap {};
@@ -322,6 +338,12 @@ private:
     EngineOutput engineOutput { *this };
     KeyboardInput keyboardInput { *this };
     MessageThreadPump messageThreadPump { *this };
+
+    // Message thread only: a user's program choice is being loaded; the program an undo or
+    // redo put back, announced once its values are back.
+    bool loadingUserChoice = false;
+    std::optional<std::pair<int, PresetData>> restoredProgram;
+    UndoGestures undoGestures { parameters, undoManager, parameterHandles, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioPluginAudioProcessor)
 };

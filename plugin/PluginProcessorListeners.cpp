@@ -3,15 +3,7 @@
 
 #include "PluginProcessor.h"
 
-namespace
-{
-// MessageManager::existsAndIsCurrentThread without its mutex, which the audio thread must not take.
-bool isMessageThread()
-{
-    const juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
-    return manager != nullptr && manager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
-}
-} // namespace
+#include "MessageThreadCheck.h"
 
 void AudioPluginAudioProcessor::parameterChanged(const juce::String& parameterID, float)
 {

@@ -17,5 +17,6 @@ enum Id
     aboutTextId,              // the about page's text
     aboutDetailsBackgroundId, // behind the about page's diagnostic view
     placeholderTextId,       // the hint an empty text field shows
+    topBarBackgroundId,      // the strip across the top with the logo and the page buttons
 };
 } // namespace EditorColours

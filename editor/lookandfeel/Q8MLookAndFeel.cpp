@@ -29,6 +29,7 @@ constexpr juce::uint32 kCaptionBackground = 0xFF111111;
 constexpr juce::uint32 kSectionHeader = 0xFF444444;
 constexpr juce::uint32 kPlaceholderText = 0xFF808080;
 constexpr juce::uint32 kMainPanelBackground = 0xFF1A1A1A;
+constexpr juce::uint32 kTopBarBackground = 0xFF333333;
 constexpr juce::uint32 kShade = 0x7F000000;
 constexpr juce::uint32 kAboutDetailsBackground = 0xFF000000;
 constexpr juce::uint32 kDownOverlay = 0x33000000;
@@ -89,6 +90,7 @@ constexpr ColourRow colourRows[] = {
     {EditorColours::aboutTextId, Q8MLookAndFeel::white},
     {EditorColours::aboutDetailsBackgroundId, kAboutDetailsBackground},
     {EditorColours::placeholderTextId, kPlaceholderText},
+    {EditorColours::topBarBackgroundId, kTopBarBackground},
 };
 // clang-format on
 

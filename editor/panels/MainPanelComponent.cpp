@@ -53,6 +53,12 @@ MainPanelComponent::MainPanelComponent(EditorController& editorController)
 {
     // The top bar, image carousel, left and right panels and the AI panel come here, in this
     // order, each listened to; the keyboard is brought to the front after them.
+    topBar = std::make_unique<TopBarComponent>(controller);
+    topBar->addChangeListener(this);
+    addAndMakeVisible(*topBar);
+    imageCarousel = std::make_unique<ImageCarouselComponent>(controller);
+    imageCarousel->addChangeListener(this);
+    addAndMakeVisible(*imageCarousel);
     aiPanel = std::make_unique<AIAssistantComponent>(controller.getAssistant());
     addAndMakeVisible(*aiPanel);
 
@@ -80,6 +86,8 @@ MainPanelComponent::~MainPanelComponent()
 {
     controller.getGlobalMessages().removeListener(this);
     overlayHolder->removeChangeListener(this);
+    imageCarousel->removeChangeListener(this);
+    topBar->removeChangeListener(this);
 }
 
 void MainPanelComponent::followKeyboardChannel()
@@ -98,6 +106,8 @@ void MainPanelComponent::resized()
     const int w = getWidth();
     layout = layOut(w, getHeight());
     shade->setBounds(getLocalBounds());
+    topBar->setBounds(layout.topBar);
+    imageCarousel->setBounds(layout.imageCarousel);
     keyboard.setBounds(layout.keyboard);
     keyboard.setKeyWidth(static_cast<float>(w) / static_cast<float>(kWhiteKeys));
     keyboard.setOctaveForMiddleC(controller.getOctaveForMiddleC());
@@ -109,7 +119,11 @@ void MainPanelComponent::resized()
 void MainPanelComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     // The panels' page requests are routed here once the panels exist.
-    if (source == overlayHolder.get())
+    if (source == topBar.get())
+        overlayHolder->showPage(topBar->requestedPage);
+    else if (source == imageCarousel.get())
+        overlayHolder->showPage(OverlayPages::pageLoadPreset);
+    else if (source == overlayHolder.get())
         shade->setVisible(overlayHolder->isVisible());
 }
 

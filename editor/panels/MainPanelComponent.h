@@ -3,8 +3,10 @@
 #include "AIAssistantPanel.h"
 #include "EditorController.h"
 #include "GlobalMessages.h"
+#include "ImageCarouselComponent.h"
 #include "OverlayComponentHolder.h"
 #include "SolidColor.h"
+#include "TopBarComponent.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -43,6 +45,8 @@ public:
     ~MainPanelComponent() override;
 
     const Layout& getLayout() const { return layout; }
+    TopBarComponent& getTopBar() { return *topBar; }
+    ImageCarouselComponent& getImageCarousel() { return *imageCarousel; }
     juce::MidiKeyboardComponent& getKeyboard() { return keyboard; }
     OverlayComponentHolder& getOverlayHolder() { return *overlayHolder; }
     const SolidColor& getShade() const { return *shade; }
@@ -57,6 +61,8 @@ private:
     void followKeyboardChannel();
 
     EditorController& controller;
+    std::unique_ptr<TopBarComponent> topBar;
+    std::unique_ptr<ImageCarouselComponent> imageCarousel;
     juce::MidiKeyboardComponent keyboard;
     std::unique_ptr<OverlayComponentHolder> overlayHolder;
     std::unique_ptr<SolidColor> shade;

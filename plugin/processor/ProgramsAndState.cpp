@@ -103,6 +103,13 @@ void ProgramsAndState::applyCurrentPreset(bool notifyHost)
     announceProgramChange(index, notifyHost);
 }
 
+void ProgramsAndState::restoreCurrentProgram(int index, const PresetData& record)
+{
+    currentProgram = index;
+    presetDatabase.currentPreset = record;
+    announceProgramChange(index, true);
+}
+
 void ProgramsAndState::announceProgramChange(int index, bool notifyHost)
 {
     globalMessages.postMessage({ GlobalMessages::programChanged, 0 });

@@ -46,6 +46,9 @@ public:
     void loadPreset(const PresetData& record, bool reportToUser);
     void savePreset(const PresetData& record, bool overwrite);
     void applyCurrentPreset(bool notifyHost);
+    // The program and record are current again (an undo or redo of a program choice, whose
+    // values are back already); the bus and the host hear of it.
+    void restoreCurrentProgram(int index, const PresetData& record);
 
     void getStateInformation(juce::MemoryBlock& destData) const;
     // The XML of a state blob in the framework's form; null, with a log line, for anything else.

@@ -241,7 +241,7 @@ TEST_F(EditorWindowTest, TwoEditorsShareTheLookAndFeelClosedInEitherOrder)
         // The editor still open draws with it.
         left->setSize(800, 550);
         const juce::Image image = q8m_test::drawn(*left);
-        EXPECT_EQ(image.getPixelAt(400, 200).getARGB(), 0xFF1A1A1Au);
+        EXPECT_EQ(image.getPixelAt(200, 18).getARGB(), 0xFF333333u) << "the top bar's grey";
 
         left.reset();
         EXPECT_EQ(dynamic_cast<Q8MLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
@@ -288,9 +288,9 @@ TEST_F(EditorWindowTest, SnapshotsShowTheDarkPanelAndTheKeyboard)
         const auto at = [scale](int x, int y) {
             return juce::Point<int>(static_cast<int>(x * scale), static_cast<int>(y * scale));
         };
-        // An empty middle strip, white keys along the bottom.
-        const juce::Point<int> middle = at(400, 200);
-        EXPECT_EQ(image.getPixelAt(middle.x, middle.y).getARGB(), 0xFF1A1A1Au) << row.name;
+        // The top bar's grey between its buttons and the logo, white keys along the bottom.
+        const juce::Point<int> topBar = at(200, 18);
+        EXPECT_EQ(image.getPixelAt(topBar.x, topBar.y).getARGB(), 0xFF333333u) << row.name;
         const juce::Rectangle<int> whiteKeys(0, at(0, 540).y, row.width, static_cast<int>(4 * scale));
         EXPECT_GT(q8m_test::countPixelsOfColour(image, whiteKeys, juce::Colours::white, 24),
                   whiteKeys.getWidth() * whiteKeys.getHeight() / 2)

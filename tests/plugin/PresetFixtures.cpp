@@ -22,6 +22,8 @@ bool writePresets(const juce::File& folder, const std::vector<PresetFixture>& pr
         auto* entry = new juce::DynamicObject();
         entry->setProperty("name", juce::String(preset.name));
         entry->setProperty("filename", juce::String(preset.filename));
+        entry->setProperty("img", preset.img);
+        entry->setProperty("color", preset.color);
         entries.add(juce::var(entry));
         if (!makePresetState(preset.values)->writeTo(folder.getChildFile(preset.filename)))
             return false;

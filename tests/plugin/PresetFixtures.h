@@ -13,13 +13,15 @@
 
 namespace q8m_test
 {
-// One preset of a test database: its record's name and file, and the parameters (plain
-// values by id) in which its state differs from the layout's defaults.
+// One preset of a test database: its record's name and file, the parameters (plain values by
+// id) in which its state differs from the layout's defaults, and its picture and colour numbers.
 struct PresetFixture
 {
     std::string name;
     std::string filename;
     std::map<std::string, float> values;
+    int img = 0;
+    int color = 0;
 };
 
 // The default parameter state with the given values, as a preset file holds it.
