@@ -67,6 +67,9 @@ public:
     // Every editor window counts itself once when it is made; nothing counts down.
     virtual void countEditorOpening() = 0;
     virtual int getEditorOpenCount() const = 0;
+
+    // What the six assignable controls of the current sound do, controls 1 to 6 in order.
+    virtual juce::StringArray getControlNames() const = 0;
 };
 
 // Makes the editor window for a processor and its controller (both the same object); the

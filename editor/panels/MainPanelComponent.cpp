@@ -53,6 +53,12 @@ MainPanelComponent::MainPanelComponent(EditorController& editorController)
 {
     // The top bar, image carousel, left and right panels and the AI panel come here, in this
     // order, each listened to; the keyboard is brought to the front after them.
+    leftPanel = std::make_unique<LeftPanelComponent>(controller);
+    leftPanel->addChangeListener(this);
+    addAndMakeVisible(*leftPanel);
+    rightPanel = std::make_unique<RightPanelComponent>(controller);
+    rightPanel->addChangeListener(this);
+    addAndMakeVisible(*rightPanel);
     followKeyboardChannel();
     // The 88 keys of a piano, A0 to C8, fit the width: no scrolling, no scroll buttons.
     keyboard.setAvailableRange(kLowestKey, kHighestKey);
@@ -77,6 +83,8 @@ MainPanelComponent::~MainPanelComponent()
 {
     controller.getGlobalMessages().removeListener(this);
     overlayHolder->removeChangeListener(this);
+    rightPanel->removeChangeListener(this);
+    leftPanel->removeChangeListener(this);
 }
 
 void MainPanelComponent::followKeyboardChannel()
@@ -96,6 +104,8 @@ void MainPanelComponent::resized()
     layout = layOut(w, getHeight());
     shade->setBounds(getLocalBounds());
     keyboard.setBounds(layout.keyboard);
+    leftPanel->setBounds(layout.leftPanel);
+    rightPanel->setBounds(layout.rightPanel);
     keyboard.setKeyWidth(static_cast<float>(w) / static_cast<float>(kWhiteKeys));
     keyboard.setOctaveForMiddleC(controller.getOctaveForMiddleC());
     keyboard.setLowestVisibleKey(kLowestKey);
@@ -107,6 +117,10 @@ void MainPanelComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
     // The panels' page requests are routed here once the panels exist.
     if (source == overlayHolder.get())
         shade->setVisible(overlayHolder->isVisible());
+    else if (source == leftPanel.get())
+        overlayHolder->showPage(leftPanel->getRequestedPage());
+    else if (source == rightPanel.get())
+        overlayHolder->showPage(rightPanel->getRequestedPage());
 }
 
 void MainPanelComponent::handleGlobalMessage(const GlobalMessages::Message& message)

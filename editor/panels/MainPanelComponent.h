@@ -2,7 +2,9 @@
 
 #include "EditorController.h"
 #include "GlobalMessages.h"
+#include "LeftPanelComponent.h"
 #include "OverlayComponentHolder.h"
+#include "RightPanelComponent.h"
 #include "SolidColor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -43,6 +45,8 @@ public:
 
     const Layout& getLayout() const { return layout; }
     juce::MidiKeyboardComponent& getKeyboard() { return keyboard; }
+    LeftPanelComponent& getLeftPanel() { return *leftPanel; }
+    RightPanelComponent& getRightPanel() { return *rightPanel; }
     OverlayComponentHolder& getOverlayHolder() { return *overlayHolder; }
     const SolidColor& getShade() const { return *shade; }
 
@@ -56,6 +60,8 @@ private:
 
     EditorController& controller;
     juce::MidiKeyboardComponent keyboard;
+    std::unique_ptr<LeftPanelComponent> leftPanel;
+    std::unique_ptr<RightPanelComponent> rightPanel;
     std::unique_ptr<OverlayComponentHolder> overlayHolder;
     std::unique_ptr<SolidColor> shade;
     Layout layout;
