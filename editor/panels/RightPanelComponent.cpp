@@ -5,6 +5,8 @@
 #include "OverlayPages.h"
 #include "cEfxTable.h"
 
+#include <iterator>
+
 namespace
 {
 constexpr float kHeaderFlex = 0.2f;
@@ -21,6 +23,10 @@ constexpr float kVelocityMargin = 5.0f;
 // Vertical margins of the ambience and effect rows' boxes and buttons, as parts of the panel's height.
 constexpr float kAmbienceMarginShare = 1.0f / 12.0f;
 constexpr float kEffectMarginShare = 1.0f / 24.0f;
+// The pages the Edit buttons ask for, in the order of editButtons.
+constexpr int kEditPages[] = { OverlayPages::pageAmbience, OverlayPages::pageEfx1, OverlayPages::pageEfx2,
+                               OverlayPages::pageEfx3, OverlayPages::pageVelocityCurve };
+static_assert(std::size(kEditPages) == RightPanelComponent::editButtonCount, "one page per Edit button");
 // Longer than any parameter name of the rows.
 constexpr int kNameLength = 256;
 
@@ -93,9 +99,7 @@ RightPanelComponent::RightPanelComponent(EditorController& editorController)
     modulationKnob->setName("Modulation");
     sendKnob->setName("Send");
 
-    for (juce::Button* edit :
-         std::initializer_list<juce::Button*> { velocityEdit.get(), ambienceEdit.get(), effectRows[0].edit.get(),
-                                                effectRows[1].edit.get(), effectRows[2].edit.get() })
+    for (juce::Button* edit : editButtons())
         edit->addListener(this);
     for (juce::Component* child : std::initializer_list<juce::Component*> {
              volumeKnob.get(), panKnob.get(), modulationKnob.get(), ambienceHeader.get(), sendKnob.get(),
@@ -139,13 +143,17 @@ void RightPanelComponent::makeEffectRow(int slot)
 
 RightPanelComponent::~RightPanelComponent()
 {
-    for (juce::Button* edit :
-         std::initializer_list<juce::Button*> { velocityEdit.get(), ambienceEdit.get(), effectRows[0].edit.get(),
-                                                effectRows[1].edit.get(), effectRows[2].edit.get() })
+    for (juce::Button* edit : editButtons())
         edit->removeListener(this);
     for (int slot = 0; slot < slotCount; ++slot)
         controller.getParameterTree().removeParameterListener(handles.efxType(slot)->paramID, this);
     cancelPendingUpdate();
+}
+
+std::array<juce::Button*, RightPanelComponent::editButtonCount> RightPanelComponent::editButtons() const
+{
+    return { ambienceEdit.get(), effectRows[0].edit.get(), effectRows[1].edit.get(), effectRows[2].edit.get(),
+             velocityEdit.get() };
 }
 
 void RightPanelComponent::showEffectType(int slot)
@@ -198,18 +206,14 @@ void RightPanelComponent::handleAsyncUpdate()
 
 void RightPanelComponent::buttonClicked(juce::Button* button)
 {
-    int page = -1;
-    if (button == ambienceEdit.get())
-        page = OverlayPages::pageAmbience;
-    else if (button == velocityEdit.get())
-        page = OverlayPages::pageVelocityCurve;
-    for (int slot = 0; slot < slotCount; ++slot)
-        if (button == effectRows[static_cast<std::size_t>(slot)].edit.get())
-            page = OverlayPages::pageEfx1 + slot;
-    if (page < 0)
-        return;
-    requestedPage = page;
-    sendChangeMessage();
+    const std::array<juce::Button*, editButtonCount> edits = editButtons();
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        if (button == edits[i])
+        {
+            requestedPage = kEditPages[i];
+            sendChangeMessage();
+            return;
+        }
 }
 
 void RightPanelComponent::paint(juce::Graphics& g)

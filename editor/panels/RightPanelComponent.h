@@ -26,6 +26,7 @@ class RightPanelComponent
 {
 public:
     static constexpr int slotCount = 3;
+    static constexpr int editButtonCount = 5;
 
     // One effect slot's controls.
     struct EffectRow
@@ -62,6 +63,8 @@ public:
 
 private:
     void makeEffectRow(int slot);
+    // Ambience, the three effect slots, velocity curve.
+    std::array<juce::Button*, editButtonCount> editButtons() const;
     // Binds and captions the slot's knobs after its current type; hides those it lacks.
     void showEffectType(int slot);
     void handleAsyncUpdate() override;

@@ -177,9 +177,14 @@ TEST_F(LeftPanelTest, ControlCaptionsNameTheCurrentSoundsControlsAndHideNone)
     processor->setCurrentProgram(1);
     EXPECT_EQ(captions(), kSixNames) << "the host chose the other program";
     EXPECT_EQ(shownKnobs(), std::vector<bool>(6, true));
+    juce::MemoryBlock sixState;
+    processor->getStateInformation(sixState);
 
     processor->selectProgram(0);
     EXPECT_EQ(captions(), kFourNames) << "the user chose the first program again";
+
+    processor->setStateInformation(sixState.getData(), static_cast<int>(sixState.getSize()));
+    EXPECT_EQ(captions(), kSixNames) << "the host restored a state";
 }
 
 TEST_F(LeftPanelTest, SoundIdAloneLeavesTheCaptionsUntilTheNextProgramMessage)
