@@ -74,6 +74,9 @@ public:
     virtual void countEditorOpening() = 0;
     virtual int getEditorOpenCount() const = 0;
 
+    // What the six assignable controls of the current sound do, controls 1 to 6 in order.
+    virtual juce::StringArray getControlNames() const = 0;
+
     // Splash and update check: whether loading has begun (any thread), the installation's services.
     virtual bool hasLoadingBegun() const = 0;
     virtual const ServiceSettings& getServiceSettings() const = 0;

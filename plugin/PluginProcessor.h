@@ -125,7 +125,7 @@ public:
     // The tone that soundId names becomes the selected one; a change forces a full resend.
     void selectSoundFromParameter();
     // What the six assignable controls of the current sound do; six "None" without engine.
-    juce::StringArray getControlNames() const;
+    juce::StringArray getControlNames() const override;
 
     // EditorController: what the editor reads and calls, message thread.
     double getCpuLoad() const override;

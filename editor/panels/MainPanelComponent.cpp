@@ -51,14 +51,20 @@ MainPanelComponent::MainPanelComponent(EditorController& editorController)
     : controller(editorController),
       keyboard(controller.getKeyboardState(), juce::MidiKeyboardComponent::horizontalKeyboard)
 {
-    // The top bar, image carousel, left and right panels and the AI panel come here, in this
-    // order, each listened to; the keyboard is brought to the front after them.
+    // The panels in reading order, each listened to for its page requests; the keyboard, the
+    // shade and the overlay holder come after them.
     topBar = std::make_unique<TopBarComponent>(controller);
     topBar->addChangeListener(this);
     addAndMakeVisible(*topBar);
+    leftPanel = std::make_unique<LeftPanelComponent>(controller);
+    leftPanel->addChangeListener(this);
+    addAndMakeVisible(*leftPanel);
     imageCarousel = std::make_unique<ImageCarouselComponent>(controller);
     imageCarousel->addChangeListener(this);
     addAndMakeVisible(*imageCarousel);
+    rightPanel = std::make_unique<RightPanelComponent>(controller);
+    rightPanel->addChangeListener(this);
+    addAndMakeVisible(*rightPanel);
     aiPanel = std::make_unique<AIAssistantComponent>(controller.getAssistant());
     addAndMakeVisible(*aiPanel);
 
@@ -86,7 +92,9 @@ MainPanelComponent::~MainPanelComponent()
 {
     controller.getGlobalMessages().removeListener(this);
     overlayHolder->removeChangeListener(this);
+    rightPanel->removeChangeListener(this);
     imageCarousel->removeChangeListener(this);
+    leftPanel->removeChangeListener(this);
     topBar->removeChangeListener(this);
 }
 
@@ -109,6 +117,8 @@ void MainPanelComponent::resized()
     topBar->setBounds(layout.topBar);
     imageCarousel->setBounds(layout.imageCarousel);
     keyboard.setBounds(layout.keyboard);
+    leftPanel->setBounds(layout.leftPanel);
+    rightPanel->setBounds(layout.rightPanel);
     keyboard.setKeyWidth(static_cast<float>(w) / static_cast<float>(kWhiteKeys));
     keyboard.setOctaveForMiddleC(controller.getOctaveForMiddleC());
     keyboard.setLowestVisibleKey(kLowestKey);
@@ -118,11 +128,14 @@ void MainPanelComponent::resized()
 
 void MainPanelComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
-    // The panels' page requests are routed here once the panels exist.
     if (source == topBar.get())
-        overlayHolder->showPage(topBar->requestedPage);
+        overlayHolder->showPage(topBar->getRequestedPage());
+    else if (source == leftPanel.get())
+        overlayHolder->showPage(leftPanel->getRequestedPage());
     else if (source == imageCarousel.get())
         overlayHolder->showPage(OverlayPages::pageLoadPreset);
+    else if (source == rightPanel.get())
+        overlayHolder->showPage(rightPanel->getRequestedPage());
     else if (source == overlayHolder.get())
         shade->setVisible(overlayHolder->isVisible());
 }

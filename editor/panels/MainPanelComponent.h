@@ -4,7 +4,9 @@
 #include "EditorController.h"
 #include "GlobalMessages.h"
 #include "ImageCarouselComponent.h"
+#include "LeftPanelComponent.h"
 #include "OverlayComponentHolder.h"
+#include "RightPanelComponent.h"
 #include "SolidColor.h"
 #include "TopBarComponent.h"
 
@@ -16,7 +18,6 @@
 // the top bar, the left panel, the image carousel and the right panel side by side, the
 // on-screen keyboard, the AI panel over the lower half of the carousel, and the overlay holder
 // above a shade. Panels ask for pages by broadcasting a change; this routes them to the holder.
-// The panels are built by their own components; until one exists its area stays empty.
 // Message thread.
 class MainPanelComponent
     : public juce::Component
@@ -48,6 +49,8 @@ public:
     TopBarComponent& getTopBar() { return *topBar; }
     ImageCarouselComponent& getImageCarousel() { return *imageCarousel; }
     juce::MidiKeyboardComponent& getKeyboard() { return keyboard; }
+    LeftPanelComponent& getLeftPanel() { return *leftPanel; }
+    RightPanelComponent& getRightPanel() { return *rightPanel; }
     OverlayComponentHolder& getOverlayHolder() { return *overlayHolder; }
     const SolidColor& getShade() const { return *shade; }
     AIAssistantComponent& getAIPanel() { return *aiPanel; }
@@ -64,6 +67,8 @@ private:
     std::unique_ptr<TopBarComponent> topBar;
     std::unique_ptr<ImageCarouselComponent> imageCarousel;
     juce::MidiKeyboardComponent keyboard;
+    std::unique_ptr<LeftPanelComponent> leftPanel;
+    std::unique_ptr<RightPanelComponent> rightPanel;
     std::unique_ptr<OverlayComponentHolder> overlayHolder;
     std::unique_ptr<SolidColor> shade;
     std::unique_ptr<AIAssistantComponent> aiPanel;

@@ -85,7 +85,7 @@ juce::FlexBox centredRow(juce::FlexBox::JustifyContent justification)
 } // namespace
 
 TopBarComponent::TopBarComponent(EditorController& editorController)
-    : requestedPage(OverlayPages::pageAbout), controller(editorController)
+    : controller(editorController), requestedPage(OverlayPages::pageAbout)
 {
     logo = drawableOf(BinaryData::corvane_logo_svg, BinaryData::corvane_logo_svgSize);
     size_t index = 0;

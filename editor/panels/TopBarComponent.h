@@ -24,7 +24,7 @@ public:
     ~TopBarComponent() override;
 
     // The page asked for by the last button that asks for one.
-    int requestedPage;
+    int getRequestedPage() const { return requestedPage; }
 
     juce::Rectangle<float> getLogoArea() const { return logoArea; }
     juce::DrawableButton& getAboutButton() { return *aboutButton; }
@@ -43,6 +43,7 @@ private:
     std::array<std::unique_ptr<juce::DrawableButton>*, 6> buttons();
 
     EditorController& controller;
+    int requestedPage;
     std::unique_ptr<juce::Drawable> logo;
     juce::Rectangle<float> logoArea;
     std::unique_ptr<juce::DrawableButton> aboutButton;

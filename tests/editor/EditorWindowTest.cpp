@@ -15,10 +15,32 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
 using q8m_test::EditorTest;
+
+// Whether b comes after a in reading order at the level where their branches part: the first
+// ancestors of each below their common one, by top edge, then left edge, as the focus traverser
+// sorts siblings. Controls of one panel read on within it before the next panel starts.
+bool readsAfter(const juce::Component& a, const juce::Component& b, const juce::Component& top)
+{
+    std::vector<const juce::Component*> chainA { &a };
+    std::vector<const juce::Component*> chainB { &b };
+    for (auto* chain : { &chainA, &chainB })
+        while (chain->back() != &top && chain->back()->getParentComponent() != nullptr)
+            chain->push_back(chain->back()->getParentComponent());
+    auto itA = chainA.rbegin();
+    auto itB = chainB.rbegin();
+    while (itA != chainA.rend() && itB != chainB.rend() && *itA == *itB)
+        ++itA, ++itB;
+    if (itA == chainA.rend() || itB == chainB.rend())
+        return true; // one holds the other
+    const juce::Rectangle<int> before = (*itA)->getBounds();
+    const juce::Rectangle<int> here = (*itB)->getBounds();
+    return here.getY() > before.getY() || (here.getY() == before.getY() && here.getX() >= before.getX());
+}
 
 std::unique_ptr<AudioPluginAudioProcessorEditor> openEditor(AudioPluginAudioProcessor& processor)
 {
@@ -265,9 +287,7 @@ TEST_F(EditorWindowTest, EveryFocusableControlHasATitleInReadingOrder)
         EXPECT_TRUE(handler->getTitle().isNotEmpty()) << order[i]->getName();
         if (i == 0)
             continue;
-        const juce::Rectangle<int> before = panel().getLocalArea(order[i - 1], order[i - 1]->getLocalBounds());
-        const juce::Rectangle<int> here = panel().getLocalArea(order[i], order[i]->getLocalBounds());
-        EXPECT_TRUE(here.getY() > before.getY() || (here.getY() == before.getY() && here.getX() >= before.getX())) << i;
+        EXPECT_TRUE(readsAfter(*order[i - 1], *order[i], panel())) << i;
     }
 }
 

@@ -80,13 +80,13 @@ TEST_F(TopBarTest, ButtonsAskForTheirPagesAndTheOverlayShowsThem)
         { topBar().getLoadButton(), OverlayPages::pageLoadPreset, "Load Preset", "Load Preset" },
     };
     OverlayComponentHolder& holder = panel().getOverlayHolder();
-    EXPECT_EQ(topBar().requestedPage, OverlayPages::pageAbout);
+    EXPECT_EQ(topBar().getRequestedPage(), OverlayPages::pageAbout);
     for (const Row& row : rows)
     {
         EXPECT_EQ(row.button.getTooltip(), row.tooltip);
         clickOn(row.button);
         topBar().dispatchPendingMessages();
-        EXPECT_EQ(topBar().requestedPage, row.page) << row.title;
+        EXPECT_EQ(topBar().getRequestedPage(), row.page) << row.title;
         EXPECT_TRUE(holder.isVisible()) << row.title;
         EXPECT_EQ(holder.getPageTitle(), row.title);
         holder.hideAllPages();
