@@ -22,7 +22,18 @@ OverlayComponentHolder::OverlayComponentHolder(EditorController& editorControlle
                           1.0f, juce::Colours::white, 0.0f);
     closeButton.setTooltip("Close");
     closeButton.addListener(this);
+
+    // The fixed pages, made once; Escape on a tuning page puts its values back and closes it.
+    temperamentEditor = std::make_unique<TemperamentEditorComponent>(controller);
+    temperamentEditor->onCancel = [this] { hideAllPages(); };
+    velocityEditor = std::make_unique<VelocityCompandEditorComponent>(controller);
+    velocityEditor->onCancel = [this] { hideAllPages(); };
+    pages[OverlayPages::pageTemperament] = temperamentEditor.get();
+    pages[OverlayPages::pageVelocityCurve] = velocityEditor.get();
+
     addAndMakeVisible(closeButton);
+    addChildComponent(*temperamentEditor);
+    addChildComponent(*velocityEditor);
     // Tab stays within the shown page and its close button.
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
     setVisible(false);

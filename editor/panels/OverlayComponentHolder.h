@@ -2,10 +2,13 @@
 
 #include "EditorController.h"
 #include "OverlayPages.h"
+#include "TemperamentEditorComponent.h"
+#include "VelocityCompandEditorComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <memory>
 
 // The rounded dialog area over the main panel that shows one page at a time, asked for by page
 // id, under the page's title, with a close button. Hidden while no page is shown; it broadcasts
@@ -34,6 +37,8 @@ public:
     const juce::String& getPageTitle() const { return title; }
     juce::Rectangle<int> getPageArea() const { return pageArea; }
     juce::Button& getCloseButton() { return closeButton; }
+    TemperamentEditorComponent& getTemperamentEditor() { return *temperamentEditor; }
+    VelocityCompandEditorComponent& getVelocityEditor() { return *velocityEditor; }
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -51,6 +56,8 @@ private:
     juce::String title;
     juce::Rectangle<int> pageArea;
     juce::ImageButton closeButton { "Close" };
+    std::unique_ptr<TemperamentEditorComponent> temperamentEditor;
+    std::unique_ptr<VelocityCompandEditorComponent> velocityEditor;
     // The pages by id, owned by the members that make them; empty until they are built.
     std::array<juce::Component*, OverlayPages::count> pages {};
 
