@@ -1,6 +1,7 @@
 #include "TemperamentEditorComponent.h"
 
 #include "EditorColours.h"
+#include "OverlayPages.h"
 #include "ParameterChoices.h"
 #include "ParameterHandles.h"
 #include "cTemperament.h"
@@ -71,6 +72,7 @@ TemperamentEditorComponent::TemperamentEditorComponent(EditorController& editorC
 
     saveButton.addListener(this);
     setWantsKeyboardFocus(true);
+    setTitle(OverlayPages::rows[OverlayPages::pageTemperament].title);
     addAndMakeVisible(saveButton);
     addAndMakeVisible(temperamentChoice);
     addAndMakeVisible(rootChoice);

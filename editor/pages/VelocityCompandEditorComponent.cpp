@@ -1,6 +1,7 @@
 #include "VelocityCompandEditorComponent.h"
 
 #include "EditorColours.h"
+#include "OverlayPages.h"
 #include "ParameterHandles.h"
 #include "cVelocityCompander.h"
 
@@ -47,6 +48,7 @@ VelocityCompandEditorComponent::VelocityCompandEditorComponent(EditorController&
     addAndMakeVisible(curveChoice);
     addAndMakeVisible(saveButton);
     setWantsKeyboardFocus(true);
+    setTitle(OverlayPages::rows[OverlayPages::pageVelocityCurve].title);
 }
 
 VelocityCompandEditorComponent::~VelocityCompandEditorComponent()

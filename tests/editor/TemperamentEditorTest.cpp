@@ -401,3 +401,21 @@ TEST_F(TemperamentEditorTest, SnapshotShowsBarsKeysAndPopUp)
     processor.getKeyboardState().noteOff(1, 64, 0.0f);
 }
 } // namespace
+
+TEST_F(TemperamentEditorTest, ShownInAWindowItTakesTheKeysAndEscapeReachesIt)
+{
+    holder().hideAllPages();
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    holder().showPage(OverlayPages::pageTemperament);
+    ASSERT_TRUE(settle([this] { return page.hasKeyboardFocus(false); }));
+    EXPECT_EQ(page.getTitle(), "Edit Temperament");
+    juce::ComponentPeer* peer = editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress(juce::KeyPress::upKey)));
+    EXPECT_EQ(key(kMiddleC), 100);
+    EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_EQ(key(kMiddleC), 0);
+    EXPECT_FALSE(holder().isVisible());
+    editor->removeFromDesktop();
+}

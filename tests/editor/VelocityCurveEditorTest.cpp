@@ -278,3 +278,21 @@ TEST_F(VelocityCurveEditorTest, SnapshotShowsTheCurveAndAHeldNote)
     processor.getKeyboardState().noteOff(1, 60, 0.0f);
 }
 } // namespace
+
+TEST_F(VelocityCurveEditorTest, ShownInAWindowEscapeReachesIt)
+{
+    holder().hideAllPages();
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    holder().showPage(OverlayPages::pageVelocityCurve);
+    ASSERT_TRUE(settle([this] { return page.hasKeyboardFocus(true); }));
+    EXPECT_EQ(page.getTitle(), "Edit Velocity Curve");
+    click({ 320.0f, 0.0f });
+    ASSERT_EQ(point(4), 127);
+    juce::ComponentPeer* peer = editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_EQ(point(4), 64);
+    EXPECT_FALSE(holder().isVisible());
+    editor->removeFromDesktop();
+}
