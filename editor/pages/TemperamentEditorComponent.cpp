@@ -351,7 +351,7 @@ void TemperamentEditorComponent::mouseDown(const juce::MouseEvent& event)
         dragging = false;
         return;
     }
-    if (tuningArea.contains(position))
+    if (tuningArea.contains(position) && isShowing())
         grabKeyboardFocus();
     dragging = true;
     dragStartY = event.y;
