@@ -419,3 +419,14 @@ TEST_F(TemperamentEditorTest, ShownInAWindowItTakesTheKeysAndEscapeReachesIt)
     EXPECT_FALSE(holder().isVisible());
     editor->removeFromDesktop();
 }
+
+TEST_F(TemperamentEditorTest, ClosingTheEditorWithTheDialogOpenSavesNothing)
+{
+    juce::AlertWindow* dialog = openSaveDialog(page, 1);
+    ASSERT_NE(dialog, nullptr);
+    const juce::Component::SafePointer<juce::AlertWindow> open(dialog);
+    editor.reset();
+    EXPECT_EQ(open.getComponent(), nullptr) << "the dialog goes with its page";
+    EXPECT_TRUE(settle([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_FALSE(userFile(1).exists());
+}
