@@ -19,4 +19,29 @@ enum Id
     placeholderTextId,       // the hint an empty text field shows
     topBarBackgroundId,      // the strip across the top with the logo and the page buttons
 };
+
+// The temperament page (keyboard picture, tuning bars, pop-up) and the velocity-curve page (graph).
+enum TuningPageId
+{
+    tuningKeyWhiteId = 0x7a01100,
+    tuningKeyBlackId,
+    tuningKeyHeldId, // a held key, white or black
+    tuningKeyOutlineId,
+    tuningKeyLabelId,
+    tuningBarId,
+    tuningBarSelectedId,
+    tuningColumnOutlineId,
+    tuningColumnBlackKeyId, // the columns of black keys
+    tuningColumnHeldId,
+    tuningScaleId,      // the area's outline, centre line and the 100 cent marks
+    tuningScaleMinorId, // the 50 cent marks
+    popUpBackgroundId,
+    popUpTextId,
+    curveGridId, // the dashed point columns and their labels
+    curveColumnHoverId,
+    curveScaleId, // the 0 and 127 marks
+    curveOutlineId,
+    curveLineId,     // the curve, its points and the held notes' velocities
+    curveHighlightId // the band of the point a click sets
+};
 } // namespace EditorColours

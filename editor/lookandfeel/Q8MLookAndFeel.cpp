@@ -35,6 +35,15 @@ constexpr juce::uint32 kAboutDetailsBackground = 0xFF000000;
 constexpr juce::uint32 kDownOverlay = 0x33000000;
 constexpr juce::uint32 kOverOverlay = 0x11FFFFFF;
 constexpr float kTitleBarFontHeight = 18.0f;
+constexpr juce::uint32 kBlack = 0xFF000000;
+constexpr juce::uint32 kFaintBlack = 0x33000000;
+constexpr juce::uint32 kFaintAccent = 0x33C47F0D;
+constexpr juce::uint32 kSelectedBar = 0xFFFFF2CC;
+constexpr juce::uint32 kTuningScale = 0x33FFFFFF;
+constexpr juce::uint32 kTuningScaleMinor = 0x22FFFFFF;
+constexpr juce::uint32 kCurveGrid = 0xFF444444;
+constexpr juce::uint32 kCurveColumnHover = 0x5F000000;
+constexpr juce::uint32 kCurveScale = 0xFF666666;
 
 // clang-format off
 constexpr SchemeColour schemeColours[] = {
@@ -91,6 +100,27 @@ constexpr ColourRow colourRows[] = {
     {EditorColours::aboutDetailsBackgroundId, kAboutDetailsBackground},
     {EditorColours::placeholderTextId, kPlaceholderText},
     {EditorColours::topBarBackgroundId, kTopBarBackground},
+    // The tuning pages.
+    {EditorColours::tuningKeyWhiteId, Q8MLookAndFeel::white},
+    {EditorColours::tuningKeyBlackId, kBlack},
+    {EditorColours::tuningKeyHeldId, Q8MLookAndFeel::accent},
+    {EditorColours::tuningKeyOutlineId, kFaintBlack},
+    {EditorColours::tuningKeyLabelId, kBlack},
+    {EditorColours::tuningBarId, Q8MLookAndFeel::accent},
+    {EditorColours::tuningBarSelectedId, kSelectedBar},
+    {EditorColours::tuningColumnOutlineId, kFaintBlack},
+    {EditorColours::tuningColumnBlackKeyId, kFaintBlack},
+    {EditorColours::tuningColumnHeldId, kFaintAccent},
+    {EditorColours::tuningScaleId, kTuningScale},
+    {EditorColours::tuningScaleMinorId, kTuningScaleMinor},
+    {EditorColours::popUpBackgroundId, kBlack},
+    {EditorColours::popUpTextId, Q8MLookAndFeel::white},
+    {EditorColours::curveGridId, kCurveGrid},
+    {EditorColours::curveColumnHoverId, kCurveColumnHover},
+    {EditorColours::curveScaleId, kCurveScale},
+    {EditorColours::curveOutlineId, Q8MLookAndFeel::white},
+    {EditorColours::curveLineId, Q8MLookAndFeel::white},
+    {EditorColours::curveHighlightId, kFaintAccent},
 };
 // clang-format on
 

@@ -23,31 +23,45 @@ OverlayComponentHolder::OverlayComponentHolder(EditorController& editorControlle
     closeButton.setTooltip("Close");
     closeButton.addListener(this);
     addAndMakeVisible(closeButton);
-    ambienceEditor = std::make_unique<AmbienceEditorComponent>(controller);
-    pages[OverlayPages::pageAmbience] = ambienceEditor.get();
-    addChildComponent(*ambienceEditor);
+
+    // The fixed pages, made once, in the order of their members; the effects editors are made
+    // when shown. Escape on a tuning page puts its values back and closes it; a finished save or
+    // a double-clicked preset closes the holder.
+    temperamentEditor = std::make_unique<TemperamentEditorComponent>(controller);
+    temperamentEditor->onCancel = [this] { hideAllPages(); };
+    velocityEditor = std::make_unique<VelocityCompandEditorComponent>(controller);
+    velocityEditor->onCancel = [this] { hideAllPages(); };
     aboutPage = std::make_unique<AboutPageComponent>(controller);
-    pages[OverlayPages::pageAbout] = aboutPage.get();
-    addChildComponent(*aboutPage);
+    ambienceEditor = std::make_unique<AmbienceEditorComponent>(controller);
+    presetSavePopup = std::make_unique<PresetSavePopup>(controller, true);
+    presetSavePopup->addChangeListener(this);
+    presetBrowser = std::make_unique<PresetBrowser>(controller);
+    presetBrowser->addChangeListener(this);
     settingsPage = std::make_unique<SettingsPageComponent>(controller);
-    pages[OverlayPages::pageSettings] = settingsPage.get();
-    addChildComponent(*settingsPage);
+    addFixedPage(OverlayPages::pageTemperament, *temperamentEditor);
+    addFixedPage(OverlayPages::pageVelocityCurve, *velocityEditor);
+    addFixedPage(OverlayPages::pageAbout, *aboutPage);
+    addFixedPage(OverlayPages::pageAmbience, *ambienceEditor);
+    addFixedPage(OverlayPages::pageSavePreset, *presetSavePopup);
+    addFixedPage(OverlayPages::pageLoadPreset, *presetBrowser);
+    addFixedPage(OverlayPages::pageSettings, *settingsPage);
+
     // Tab stays within the shown page and its close button.
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
-    pages[OverlayPages::pageSavePreset] = &presetSavePopup;
-    pages[OverlayPages::pageLoadPreset] = &presetBrowser;
-    presetSavePopup.addChangeListener(this);
-    presetBrowser.addChangeListener(this);
-    addChildComponent(presetSavePopup);
-    addChildComponent(presetBrowser);
     setVisible(false);
 }
 
 OverlayComponentHolder::~OverlayComponentHolder()
 {
-    presetBrowser.removeChangeListener(this);
-    presetSavePopup.removeChangeListener(this);
+    presetBrowser->removeChangeListener(this);
+    presetSavePopup->removeChangeListener(this);
     closeButton.removeListener(this);
+}
+
+void OverlayComponentHolder::addFixedPage(OverlayPages::Id id, juce::Component& page)
+{
+    pages[static_cast<size_t>(id)] = &page;
+    addChildComponent(page);
 }
 
 juce::Component* OverlayComponentHolder::pageFor(int id) const
@@ -154,6 +168,6 @@ void OverlayComponentHolder::changeListenerCallback(juce::ChangeBroadcaster* sou
     if (rebuildEffectsEditorOf(source))
         return;
     // A finished save or a double-clicked preset closes the holder.
-    if (source == &presetSavePopup || source == &presetBrowser)
+    if (source == presetSavePopup.get() || source == presetBrowser.get())
         hideAllPages();
 }
