@@ -470,7 +470,7 @@ protected:
         panel.reset();
         // The editor holds the shared look-and-feel itself.
         lookAndFeel.reset();
-        editor.reset(dynamic_cast<AudioPluginAudioProcessorEditor*>(processor->createEditor()));
+        editor = q8m_test::openEditor(*processor);
     }
 
     ~AIAssistantEditorTest() override { editor.reset(); }

@@ -41,7 +41,7 @@ class AboutPageTest : public EditorTest
 protected:
     AboutPageTest()
     {
-        editor = q8m_test::openEditorOf(processor);
+        editor = q8m_test::openEditor(processor);
         page = findPage<AboutPageComponent>(holder());
     }
 

@@ -198,8 +198,7 @@ TEST_F(AmbienceEditorTest, KnobsFillOneRowOfSixthsOfThePage)
 
 TEST_F(AmbienceEditorTest, HolderShowsTheOnePageAsEditAmbience)
 {
-    std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditor());
-    auto* editor = dynamic_cast<AudioPluginAudioProcessorEditor*>(window.get());
+    std::unique_ptr<AudioPluginAudioProcessorEditor> editor = q8m_test::openEditor(processor);
     ASSERT_NE(editor, nullptr);
     OverlayComponentHolder& holder = editor->getMainPanel().getOverlayHolder();
     auto* shown = dynamic_cast<AmbienceEditorComponent*>(holder.getPage(OverlayPages::pageAmbience));

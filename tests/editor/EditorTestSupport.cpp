@@ -4,6 +4,8 @@
 #include "Q8MLookAndFeel.h"
 #include "VirtualDisplay.h"
 
+#include "plugin/PluginProcessor.h"
+
 #include <cstdlib>
 
 namespace q8m_test
@@ -31,6 +33,18 @@ EditorTest::EditorTest()
 }
 
 EditorTest::~EditorTest() = default;
+
+std::unique_ptr<AudioPluginAudioProcessorEditor> openEditor(AudioPluginAudioProcessor& processor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditor());
+    auto* editor = dynamic_cast<AudioPluginAudioProcessorEditor*>(window.get());
+    EXPECT_NE(editor, nullptr) << "createEditor makes the product's editor";
+    if (editor == nullptr)
+        return nullptr;
+    window.release();
+    endSplash(*editor);
+    return std::unique_ptr<AudioPluginAudioProcessorEditor>(editor);
+}
 
 void endSplash(AudioPluginAudioProcessorEditor& editor)
 {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 
+class AudioPluginAudioProcessor;
 class AudioPluginAudioProcessorEditor;
 class Q8MLookAndFeel;
 
@@ -24,6 +25,10 @@ protected:
     TestDataFolder install;
     std::shared_ptr<Q8MLookAndFeel> lookAndFeel;
 };
+
+// The processor's editor as a host opens it, with its splash screen run to its end: the main
+// view shows. Fails the test when createEditor makes no editor of the product.
+std::unique_ptr<AudioPluginAudioProcessorEditor> openEditor(AudioPluginAudioProcessor& processor);
 
 // Runs the editor's splash screen, if it shows one, to its end by driving its ticks (loading
 // that is under way is waited for, within a bound), and delivers its end: the main view shows.

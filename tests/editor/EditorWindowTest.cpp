@@ -20,6 +20,7 @@
 namespace
 {
 using q8m_test::EditorTest;
+using q8m_test::openEditor;
 
 // Whether b comes after a in reading order at the level where their branches part: the first
 // ancestors of each below their common one, by top edge, then left edge, as the focus traverser
@@ -40,15 +41,6 @@ bool readsAfter(const juce::Component& a, const juce::Component& b, const juce::
     const juce::Rectangle<int> before = (*itA)->getBounds();
     const juce::Rectangle<int> here = (*itB)->getBounds();
     return here.getY() > before.getY() || (here.getY() == before.getY() && here.getX() >= before.getX());
-}
-
-std::unique_ptr<AudioPluginAudioProcessorEditor> openEditor(AudioPluginAudioProcessor& processor)
-{
-    auto* editor = dynamic_cast<AudioPluginAudioProcessorEditor*>(processor.createEditor());
-    EXPECT_NE(editor, nullptr) << "createEditor makes the product's editor";
-    if (editor != nullptr)
-        q8m_test::endSplash(*editor);
-    return std::unique_ptr<AudioPluginAudioProcessorEditor>(editor);
 }
 
 class EditorWindowTest : public EditorTest

@@ -340,8 +340,7 @@ TEST_F(EffectsPageHolderTest, TabReachesEveryControlOfThePageByItsTitle)
 TEST_F(EffectsEditorTest, SnapshotShowsAWahWahPageInTheEditor)
 {
     setType(0, kWahWah);
-    std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditor());
-    auto* editor = dynamic_cast<AudioPluginAudioProcessorEditor*>(window.get());
+    std::unique_ptr<AudioPluginAudioProcessorEditor> editor = q8m_test::openEditor(processor);
     ASSERT_NE(editor, nullptr);
     OverlayComponentHolder& holder = editor->getMainPanel().getOverlayHolder();
     holder.showPage(OverlayPages::pageEfx1);

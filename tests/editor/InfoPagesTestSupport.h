@@ -21,12 +21,6 @@ public:
     ~ScopedWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined); }
 };
 
-inline std::unique_ptr<AudioPluginAudioProcessorEditor> openEditorOf(AudioPluginAudioProcessor& processor)
-{
-    return std::unique_ptr<AudioPluginAudioProcessorEditor>(
-        dynamic_cast<AudioPluginAudioProcessorEditor*>(processor.createEditor()));
-}
-
 // The holder's child of the page's type; null when there is none.
 template <typename Page>
 Page* findPage(OverlayComponentHolder& holder)

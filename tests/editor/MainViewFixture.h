@@ -28,8 +28,7 @@ protected:
                                            { "Warm Keys", "warm.qvb", { { "revSend", sendOf[1] } }, -3, 0 },
                                            { "Bright Tines", "bright.qvb", { { "revSend", sendOf[2] } }, 4, 2 } }));
         processor = std::make_unique<AudioPluginAudioProcessor>();
-        editor.reset(dynamic_cast<AudioPluginAudioProcessorEditor*>(processor->createEditor()));
-        EXPECT_NE(editor, nullptr);
+        editor = openEditor(*processor);
         editor->addToDesktop(0);
         editor->setVisible(true);
     }

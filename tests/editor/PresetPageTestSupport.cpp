@@ -114,16 +114,6 @@ std::vector<std::string> namesOf(const juce::Array<PresetData>& records)
     return names;
 }
 
-std::unique_ptr<AudioPluginAudioProcessorEditor> openEditor(AudioPluginAudioProcessor& processor)
-{
-    std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditor());
-    auto* editor = dynamic_cast<AudioPluginAudioProcessorEditor*>(window.get());
-    EXPECT_NE(editor, nullptr) << "createEditor makes the product's editor";
-    if (editor == nullptr)
-        return nullptr;
-    window.release();
-    return std::unique_ptr<AudioPluginAudioProcessorEditor>(editor);
-}
 
 juce::MouseEvent doubleClickAt(juce::Component& component, juce::Point<float> position)
 {

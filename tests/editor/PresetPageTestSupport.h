@@ -43,8 +43,6 @@ void setReverbSend(EditorController& controller, float value);
 // The names of the records, in order.
 std::vector<std::string> namesOf(const juce::Array<PresetData>& records);
 
-// The processor's editor window, as a host opens it; null (a failure) when it is another kind.
-std::unique_ptr<AudioPluginAudioProcessorEditor> openEditor(AudioPluginAudioProcessor& processor);
 // A double click at a point of the component.
 juce::MouseEvent doubleClickAt(juce::Component& component, juce::Point<float> position);
 

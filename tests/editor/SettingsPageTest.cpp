@@ -83,7 +83,7 @@ protected:
             processor = std::make_unique<AudioPluginAudioProcessor>();
         }
         processor->getGlobalMessages().addListener(&messages);
-        editor = q8m_test::openEditorOf(*processor);
+        editor = q8m_test::openEditor(*processor);
         page = findPage<SettingsPageComponent>(holder());
         ASSERT_NE(page, nullptr) << "the holder makes the page with the editor";
         holder().showPage(OverlayPages::pageSettings);

@@ -35,7 +35,7 @@ std::unique_ptr<AudioPluginAudioProcessor> makeProcessor(Wrapper wrapper)
     return processor;
 }
 
-std::unique_ptr<AudioPluginAudioProcessorEditor> openEditor(AudioPluginAudioProcessor& processor)
+std::unique_ptr<AudioPluginAudioProcessorEditor> openEditorWithSplash(AudioPluginAudioProcessor& processor)
 {
     auto* editor = dynamic_cast<AudioPluginAudioProcessorEditor*>(processor.createEditor());
     EXPECT_NE(editor, nullptr);
@@ -149,7 +149,7 @@ TEST_F(SplashScreenTest, TheRuleShowsItOnTheFirstOpeningAndOnTheFirstTwoUnderVst
         ASSERT_EQ(processor->getWrapperType(), row.wrapper);
         for (int opening = 1; opening <= 3; ++opening)
         {
-            std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditor(*processor);
+            std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditorWithSplash(*processor);
             ASSERT_EQ(processor->getEditorOpenCount(), opening);
             Q8MSplashScreen* splash = editor->getSplashScreen();
             const bool shown = opening <= row.openingsWithSplash;
@@ -216,7 +216,7 @@ TEST_F(SplashScreenTest, APluginEditorOpenedBeforeItsFirstPreparationStillEnds)
 {
     std::unique_ptr<AudioPluginAudioProcessor> processor = makeProcessor(juce::AudioProcessor::wrapperType_VST3);
     ASSERT_FALSE(processor->hasLoadingBegun());
-    std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditor(*processor);
+    std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditorWithSplash(*processor);
     Q8MSplashScreen* splash = editor->getSplashScreen();
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(processor->getLoadingProgress().percent, 0.0f) << "nothing loads before the first preparation";
@@ -244,7 +244,7 @@ TEST_F(SplashScreenTest, APluginEditorOpenedAfterPreparationSeesLoadingCompleteA
     std::unique_ptr<AudioPluginAudioProcessor> processor = makeProcessor(juce::AudioProcessor::wrapperType_VST3);
     processor->prepareToPlay(48000.0, 512);
     ASSERT_EQ(processor->getLoadingProgress().percent, 100.0f);
-    std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditor(*processor);
+    std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditorWithSplash(*processor);
     Q8MSplashScreen* splash = editor->getSplashScreen();
     ASSERT_NE(splash, nullptr);
     EXPECT_FALSE(splash->getProgressBar().isVisible());
@@ -258,7 +258,7 @@ TEST_F(SplashScreenTest, TheStandaloneSplashWatchesTheLoadingThreadToTheFullAndG
 {
     std::unique_ptr<AudioPluginAudioProcessor> processor = makeProcessor(juce::AudioProcessor::wrapperType_Standalone);
     ASSERT_TRUE(processor->hasLoadingBegun()) << "the standalone application loads at once";
-    std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditor(*processor);
+    std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditorWithSplash(*processor);
     Q8MSplashScreen* splash = editor->getSplashScreen();
     ASSERT_NE(splash, nullptr);
 
@@ -284,7 +284,7 @@ TEST_F(SplashScreenTest, TheStandaloneSplashWatchesTheLoadingThreadToTheFullAndG
 TEST_F(SplashScreenTest, ItCoversTheEditorWithTheBarBelowTheMiddleAtAnySize)
 {
     std::unique_ptr<AudioPluginAudioProcessor> processor = makeProcessor(juce::AudioProcessor::wrapperType_VST3);
-    std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditor(*processor);
+    std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditorWithSplash(*processor);
     Q8MSplashScreen* splash = editor->getSplashScreen();
     ASSERT_NE(splash, nullptr);
     struct Row
@@ -353,7 +353,7 @@ TEST_F(SplashScreenTest, TheVersionCheckStartsAtTheSplashsEndWithTheFormFields)
     useVersionService(server);
     std::unique_ptr<AudioPluginAudioProcessor> processor = makeProcessor(juce::AudioProcessor::wrapperType_VST3);
     ASSERT_TRUE(processor->getSettings().getUpdateCheck());
-    std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditor(*processor);
+    std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditorWithSplash(*processor);
     Q8MSplashScreen* splash = editor->getSplashScreen();
     ASSERT_NE(splash, nullptr);
     for (int tick = 1; tick < 8; ++tick)
@@ -374,7 +374,7 @@ TEST_F(SplashScreenTest, TheVersionCheckStartsAtTheSplashsEndWithTheFormFields)
 
     // The second editor of the processor shows no splash and asks nothing.
     editor.reset();
-    std::unique_ptr<AudioPluginAudioProcessorEditor> second = openEditor(*processor);
+    std::unique_ptr<AudioPluginAudioProcessorEditor> second = openEditorWithSplash(*processor);
     EXPECT_EQ(second->getSplashScreen(), nullptr);
     q8m_test::runMessagesFor(std::chrono::milliseconds(100));
     EXPECT_FALSE(second->getUpdateChecker().isChecking());
@@ -388,12 +388,12 @@ TEST_F(SplashScreenTest, UnderVst2TheSecondEditorStillChecksAndTheThirdDoesNot)
     std::unique_ptr<AudioPluginAudioProcessor> processor = makeProcessor(juce::AudioProcessor::wrapperType_VST);
     for (int opening = 1; opening <= 2; ++opening)
     {
-        std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditor(*processor);
+        std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditorWithSplash(*processor);
         endSplashOf(*editor);
         ASSERT_TRUE(server.waitForRequests(static_cast<std::size_t>(opening), kWait)) << opening;
         ASSERT_TRUE(q8m_test::runMessagesUntil([&] { return !editor->getUpdateChecker().isChecking(); }, kWait));
     }
-    std::unique_ptr<AudioPluginAudioProcessorEditor> third = openEditor(*processor);
+    std::unique_ptr<AudioPluginAudioProcessorEditor> third = openEditorWithSplash(*processor);
     EXPECT_EQ(third->getSplashScreen(), nullptr);
     q8m_test::runMessagesFor(std::chrono::milliseconds(100));
     EXPECT_EQ(server.getRequests().size(), 2u);
@@ -416,7 +416,7 @@ TEST_F(SplashScreenTest, WithTheSettingOffOrNoServiceTheSplashEndsAndNothingIsAs
             versionService.emplace(kVersionCheckVariable, std::nullopt);
         std::unique_ptr<AudioPluginAudioProcessor> processor = makeProcessor(juce::AudioProcessor::wrapperType_VST3);
         processor->getSettings().setUpdateCheck(row.setting);
-        std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditor(*processor);
+        std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditorWithSplash(*processor);
         endSplashOf(*editor);
         EXPECT_EQ(editor->getSplashScreen()->getParentComponent(), nullptr) << row.what << ": the end was handled";
         q8m_test::runMessagesFor(std::chrono::milliseconds(100));
@@ -430,10 +430,10 @@ TEST_F(SplashScreenTest, AnEditorOverTakenByAnotherNeitherSizesItsSplashNorCheck
     LocalHttpServer server({ { 200, versionAnswer("2.1.0") } });
     useVersionService(server);
     std::unique_ptr<AudioPluginAudioProcessor> processor = makeProcessor(juce::AudioProcessor::wrapperType_VST3);
-    std::unique_ptr<AudioPluginAudioProcessorEditor> first = openEditor(*processor);
+    std::unique_ptr<AudioPluginAudioProcessorEditor> first = openEditorWithSplash(*processor);
     Q8MSplashScreen* splash = first->getSplashScreen();
     ASSERT_NE(splash, nullptr);
-    std::unique_ptr<AudioPluginAudioProcessorEditor> second = openEditor(*processor);
+    std::unique_ptr<AudioPluginAudioProcessorEditor> second = openEditorWithSplash(*processor);
     EXPECT_EQ(second->getSplashScreen(), nullptr);
 
     first->setSize(1200, 825);
@@ -482,7 +482,7 @@ TEST_F(UpdateOfferTest, ANewerVersionIsOfferedAndDownloadOpensItsHttpsAddressOnl
         LocalHttpServer server({ { 200, versionAnswer("2.1.0") } });
         useVersionService(server);
         std::unique_ptr<AudioPluginAudioProcessor> processor = makeProcessor(juce::AudioProcessor::wrapperType_VST3);
-        std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditor(*processor);
+        std::unique_ptr<AudioPluginAudioProcessorEditor> editor = openEditorWithSplash(*processor);
         std::vector<juce::String> opened;
         editor->setLinkOpener([&opened](const juce::URL& url) {
             opened.push_back(url.toString(true));

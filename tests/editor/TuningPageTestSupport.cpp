@@ -14,7 +14,7 @@ constexpr auto kSettleTimeout = std::chrono::milliseconds(2000);
 
 TuningPageTest::TuningPageTest()
 {
-    editor.reset(dynamic_cast<AudioPluginAudioProcessorEditor*>(processor.createEditor()));
+    editor = openEditor(processor);
 }
 
 TuningPageTest::~TuningPageTest()
