@@ -16,8 +16,8 @@ enum Id
     sectionHeaderTextId,
     aboutTextId,              // the about page's text
     aboutDetailsBackgroundId, // behind the about page's diagnostic view
-    placeholderTextId,       // the hint an empty text field shows
-    topBarBackgroundId,      // the strip across the top with the logo and the page buttons
+    placeholderTextId,        // the hint an empty text field shows
+    topBarBackgroundId,       // the strip across the top with the logo and the page buttons
 };
 
 // The temperament page (keyboard picture, tuning bars, pop-up) and the velocity-curve page (graph).

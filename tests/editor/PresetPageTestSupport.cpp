@@ -114,7 +114,6 @@ std::vector<std::string> namesOf(const juce::Array<PresetData>& records)
     return names;
 }
 
-
 juce::MouseEvent doubleClickAt(juce::Component& component, juce::Point<float> position)
 {
     const juce::Time now = juce::Time::getCurrentTime();
