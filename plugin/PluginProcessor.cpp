@@ -54,7 +54,7 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
 
     programs.setHostProgramCount(std::max(1, presetDatabase.getPresetCount()));
 
-    soundfontLoadingThread.setOwner(this);
+    soundfontLoadingThread.setOwner(&loadingReport);
     fontsPending = false;
     loadFontsInBackground = false;
     if (wrapperType == wrapperType_Standalone)

@@ -53,7 +53,6 @@ class AudioPluginAudioProcessor
     : public juce::AudioProcessor
     , private juce::AudioProcessorValueTreeState::Listener
     , public clap_juce_extensions::clap_properties
-    , public SoundfontLoadingOwner
     , public juce::ChangeListener
     , public EditorController
     , private ParameterSyncTarget
@@ -169,9 +168,22 @@ public:
     cAudioProcessorThread* getAudioProcessorThread() const { return engine.getAudioProcessorThread(); }
     const cVelocityCompander::VelocityMap& getVelocityMap() const { return velocityMap; }
 
-    // SoundfontLoadingOwner
-    void soundfontLoadingFinished(const std::vector<cXfont*>& fonts) override;
-    void soundfontLoadingProgress(const SoundfontLoadingProgress&) override {}
+    // What the loading thread calls: a member whose type is complete before loading starts, so
+    // that a class made from the processor, still being constructed, is never called through.
+    class LoadingReport : public SoundfontLoadingOwner
+    {
+    public:
+        explicit LoadingReport(AudioPluginAudioProcessor& owner) : processor(owner) {}
+        void soundfontLoadingFinished(const std::vector<cXfont*>& fonts) override
+        {
+            processor.soundfontLoadingFinished(fonts);
+        }
+        void soundfontLoadingProgress(const SoundfontLoadingProgress&) override {}
+
+    private:
+        AudioPluginAudioProcessor& processor;
+    };
+    void soundfontLoadingFinished(const std::vector<cXfont*>& fonts);
 
     // juce::ChangeListener: answers of the preset assistant.
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
@@ -296,6 +308,7 @@ private:
     ParameterHandles parameterHandles { parameters };
     PresetDatabase presetDatabase;
     SynthEngine engine;
+    LoadingReport loadingReport { *this };
     SoundfontLoadingThread soundfontLoadingThread;
     std::atomic<bool> fontsPending { false };
     bool loadFontsInBackground = false;

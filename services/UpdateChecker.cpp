@@ -1,6 +1,7 @@
 #include "UpdateChecker.h"
 
 #include "ProductInfo.h"
+#include "cXmlReader.h"
 
 #include <memory>
 #include <tuple>
@@ -86,7 +87,7 @@ bool UpdateChecker::readAnswer(int statusCode, const juce::String& answer)
     newVersionFound = false;
     if (!isSuccessStatus(statusCode))
         return fail();
-    const std::unique_ptr<juce::XmlElement> root = juce::parseXML(answer.removeCharacters(kLineAndTabCharacters));
+    const std::unique_ptr<juce::XmlElement> root = cXmlReader::parse(answer.removeCharacters(kLineAndTabCharacters), "an update answer");
     const juce::XmlElement* version = root != nullptr ? root->getChildByName(kVersionTag) : nullptr;
     if (version == nullptr)
         return fail();

@@ -1,6 +1,6 @@
-// Writes the seed corpus of the fuzz targets above the engine (plug-in state, user files, AI
-// answers) into a folder, with the program's own writers: what each reader meets in use, plus
-// cut and broken forms of it.
+// Writes the seed corpus of the fuzz targets above the engine (plug-in state, user files, AI and
+// version-check answers) into a folder, with the program's own writers: what each reader meets
+// in use, plus cut and broken forms of it.
 #include "FuzzSupport.h"
 
 #include "plugin/TestDataFolder.h"
@@ -112,6 +112,24 @@ Seeds answerSeeds()
     };
 }
 
+// Version-check answers: newer, equal and older versions, unsafe links, and broken documents.
+Seeds updateSeeds()
+{
+    const auto answer = [](const std::string& number, const std::string& link) {
+        return bytesOf("<versions>\n\t<version app=\"Q8MElectricPiano\" number=\"" + number + "\" os=\"Linux\" link=\"" +
+                       link + "\"/>\n</versions>");
+    };
+    return {
+        { "newer.xml", answer("9.1.2", "https://example.com/q8m.zip") },
+        { "equal.xml", answer("2.0.0", "https://example.com/q8m.zip") },
+        { "older.xml", answer("1.9.9", "https://example.com/q8m.zip") },
+        { "http-link.xml", answer("9.0.0", "http://example.com/q8m.zip") },
+        { "shell-link.xml", answer("9.0.0", "https://example.com/$(id)") },
+        { "no-version.xml", bytesOf("<versions/>") },
+        { "cut.xml", bytesOf("<versions><version number=\"9.0") },
+    };
+}
+
 struct SeedKind
 {
     const char* name;
@@ -122,6 +140,7 @@ constexpr SeedKind kKinds[] = {
     { "plugin-state", stateSeeds },
     { "user-files", userFileSeeds },
     { "ai-answer", answerSeeds },
+    { "update-answer", updateSeeds },
 };
 } // namespace
 
