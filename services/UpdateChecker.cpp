@@ -87,7 +87,8 @@ bool UpdateChecker::readAnswer(int statusCode, const juce::String& answer)
     newVersionFound = false;
     if (!isSuccessStatus(statusCode))
         return fail();
-    const std::unique_ptr<juce::XmlElement> root = cXmlReader::parse(answer.removeCharacters(kLineAndTabCharacters), "an update answer");
+    const std::unique_ptr<juce::XmlElement> root =
+        cXmlReader::parse(answer.removeCharacters(kLineAndTabCharacters), "an update answer");
     const juce::XmlElement* version = root != nullptr ? root->getChildByName(kVersionTag) : nullptr;
     if (version == nullptr)
         return fail();

@@ -116,8 +116,8 @@ Seeds answerSeeds()
 Seeds updateSeeds()
 {
     const auto answer = [](const std::string& number, const std::string& link) {
-        return bytesOf("<versions>\n\t<version app=\"Q8MElectricPiano\" number=\"" + number + "\" os=\"Linux\" link=\"" +
-                       link + "\"/>\n</versions>");
+        return bytesOf("<versions>\n\t<version app=\"Q8MElectricPiano\" number=\"" + number +
+                       "\" os=\"Linux\" link=\"" + link + "\"/>\n</versions>");
     };
     return {
         { "newer.xml", answer("9.1.2", "https://example.com/q8m.zip") },

@@ -28,8 +28,7 @@ struct Rig
 
 std::unique_ptr<Rig> g_rig;
 
-constexpr const char* kNewer =
-    R"(<versions><version number="99.0.0" link="https://example.com/download"/></versions>)";
+constexpr const char* kNewer = R"(<versions><version number="99.0.0" link="https://example.com/download"/></versions>)";
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
