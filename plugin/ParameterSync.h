@@ -81,7 +81,6 @@ private:
     void syncVelocityCurve(ParameterSyncTarget& target);
 
     std::vector<Binding> bindings;
-    int lastSentTone = kNeverSent;
     int expressionAssign = 0;
     bool velocityChanged = false;
     cVelocityCompander::Points velocityPoints {};

@@ -15,6 +15,9 @@ class cXfont;
 class SoundfontLoadingProgress
 {
 public:
+    SoundfontLoadingProgress() = default;
+    SoundfontLoadingProgress(const SoundfontLoadingProgress&) = default;
+    SoundfontLoadingProgress& operator=(const SoundfontLoadingProgress&) = default;
     virtual ~SoundfontLoadingProgress() = default;
 
     float percent = 0.0f; // 0..100

@@ -14,10 +14,10 @@
 class WebRequestThread::Exchange
 {
 public:
-    Exchange(WebRequestThread& owner, const char* thread, juce::URL address, int timeout, juce::String headerLines,
+    Exchange(WebRequestThread& requester, const char* thread, juce::URL address, int timeout, juce::String headerLines,
              int limit)
         : threadName(thread), url(std::move(address)), timeoutMs(timeout), headers(std::move(headerLines)),
-          responseLimit(limit), handle(&owner)
+          responseLimit(limit), handle(&requester)
     {}
 
     // Request thread: the whole exchange, then the outcome to the handle if it is still there.
@@ -32,7 +32,7 @@ private:
     class ConnectionScope
     {
     public:
-        ConnectionScope(Exchange& exchange, juce::WebInputStream& stream);
+        ConnectionScope(Exchange& request, juce::WebInputStream& connection);
         ~ConnectionScope();
         bool isAbandoned() const { return abandoned; }
 
@@ -183,12 +183,12 @@ void RequestThreads::shutDown()
 }
 } // namespace
 
-Exchange::ConnectionScope::ConnectionScope(Exchange& owner, juce::WebInputStream& stream) : exchange(owner)
+Exchange::ConnectionScope::ConnectionScope(Exchange& request, juce::WebInputStream& connection) : exchange(request)
 {
     const std::lock_guard<std::mutex> guard(exchange.lock);
     abandoned = exchange.handle == nullptr;
     if (!abandoned)
-        exchange.stream = &stream;
+        exchange.stream = &connection;
 }
 
 Exchange::ConnectionScope::~ConnectionScope()

@@ -300,7 +300,8 @@ void Q8MLookAndFeel::fitLabelEditor(juce::Label& label, juce::TextEditor& editor
     glyphs.addLineOfText(font, editor.getText(), 0.0f, 0.0f);
     const int textWidth = static_cast<int>(std::ceil(glyphs.getBoundingBox(0, -1, true).getWidth()));
     const float fontHeight = font.getHeight();
-    const int height = static_cast<int>(fontHeight + fontHeight / 6.0f + 2.0f * editor.getBorder().getTop());
+    const int height =
+        static_cast<int>(fontHeight + fontHeight / 6.0f + 2.0f * static_cast<float>(editor.getBorder().getTop()));
     editor.setSize(std::max(textWidth + 10, 2 * height), height);
     editor.setBoundsToFit(label.getLocalBounds(), juce::Justification::centred, true);
     editor.setJustification(label.getJustificationType());

@@ -1,5 +1,6 @@
 #include "PresetBrowser.h"
 
+#include "FlexBoxes.h"
 #include "PresetDatabase.h"
 #include "UserQuestion.h"
 
@@ -328,12 +329,8 @@ void PresetBrowser::resized()
     table.setBounds(bounds.getX(), bounds.getY() + rowHeight + kGap, std::max(width, 0),
                     std::max(bounds.getHeight() - rowHeight - 2 * kGap, 0));
 
-    juce::FlexBox row;
-    row.flexDirection = juce::FlexBox::Direction::row;
-    row.flexWrap = juce::FlexBox::Wrap::noWrap;
-    row.alignContent = juce::FlexBox::AlignContent::flexStart;
-    row.alignItems = juce::FlexBox::AlignItems::flexStart;
-    row.justifyContent = juce::FlexBox::JustifyContent::center;
+    juce::FlexBox row =
+        FlexBoxes::make(FlexBoxes::Direction::row, FlexBoxes::Justify::center, FlexBoxes::Align::flexStart);
     const auto item = [rowHeight](juce::Component& component, float flex, juce::FlexItem::Margin margin) {
         return juce::FlexItem(component).withFlex(flex).withHeight(static_cast<float>(rowHeight)).withMargin(margin);
     };

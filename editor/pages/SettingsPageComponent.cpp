@@ -1,10 +1,11 @@
 #include "SettingsPageComponent.h"
 
 #include "AudioDeviceDialog.h"
-#include "ParameterChoices.h"
-#include "ParameterHandles.h"
 #include "cLog.h"
 #include "cSettings.h"
+#include "FlexBoxes.h"
+#include "ParameterChoices.h"
+#include "ParameterHandles.h"
 
 namespace
 {
@@ -15,13 +16,7 @@ constexpr float kControlFlex = 0.4f;
 
 juce::FlexBox makeBox(juce::FlexBox::Direction direction)
 {
-    juce::FlexBox box;
-    box.flexDirection = direction;
-    box.flexWrap = juce::FlexBox::Wrap::noWrap;
-    box.alignContent = juce::FlexBox::AlignContent::stretch;
-    box.alignItems = juce::FlexBox::AlignItems::stretch;
-    box.justifyContent = juce::FlexBox::JustifyContent::spaceAround;
-    return box;
+    return FlexBoxes::make(direction, FlexBoxes::Justify::spaceAround);
 }
 
 juce::FlexBox makeRow(juce::Component& caption, juce::Component& control)

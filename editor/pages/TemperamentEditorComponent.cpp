@@ -1,10 +1,11 @@
 #include "TemperamentEditorComponent.h"
 
+#include "cTemperament.h"
 #include "EditorColours.h"
+#include "FlexBoxes.h"
 #include "OverlayPages.h"
 #include "ParameterChoices.h"
 #include "ParameterHandles.h"
-#include "cTemperament.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,12 +177,8 @@ void TemperamentEditorComponent::resized()
     bounds.removeFromTop(std::min(bounds.getHeight(), kTopRowGap));
     tuningArea = bounds;
 
-    juce::FlexBox row;
-    row.flexDirection = juce::FlexBox::Direction::row;
-    row.flexWrap = juce::FlexBox::Wrap::noWrap;
-    row.alignContent = juce::FlexBox::AlignContent::flexStart;
-    row.alignItems = juce::FlexBox::AlignItems::flexStart;
-    row.justifyContent = juce::FlexBox::JustifyContent::center;
+    juce::FlexBox row =
+        FlexBoxes::make(FlexBoxes::Direction::row, FlexBoxes::Justify::center, FlexBoxes::Align::flexStart);
     const float height = topRow.getHeight();
     using Margin = juce::FlexItem::Margin;
     row.items.add(

@@ -1,9 +1,10 @@
 #include "VelocityCompandEditorComponent.h"
 
+#include "cVelocityCompander.h"
 #include "EditorColours.h"
+#include "FlexBoxes.h"
 #include "OverlayPages.h"
 #include "ParameterHandles.h"
-#include "cVelocityCompander.h"
 
 #include <vector>
 
@@ -85,12 +86,8 @@ void VelocityCompandEditorComponent::resized()
     const juce::Rectangle<int> topRow = graphArea.removeFromTop(std::min(graphArea.getHeight(), kTopRowHeight));
     graphArea.removeFromTop(std::min(graphArea.getHeight(), kTopRowGap));
 
-    juce::FlexBox row;
-    row.flexDirection = juce::FlexBox::Direction::row;
-    row.flexWrap = juce::FlexBox::Wrap::noWrap;
-    row.alignContent = juce::FlexBox::AlignContent::flexStart;
-    row.alignItems = juce::FlexBox::AlignItems::flexStart;
-    row.justifyContent = juce::FlexBox::JustifyContent::center;
+    juce::FlexBox row =
+        FlexBoxes::make(FlexBoxes::Direction::row, FlexBoxes::Justify::center, FlexBoxes::Align::flexStart);
     const auto height = static_cast<float>(topRow.getHeight());
     using Margin = juce::FlexItem::Margin;
     row.items.add(juce::FlexItem(curveChoice).withFlex(1.0f).withHeight(height).withMargin(Margin(0, kMargin, 0, 0)));

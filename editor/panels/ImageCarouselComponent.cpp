@@ -1,6 +1,7 @@
 #include "ImageCarouselComponent.h"
 
 #include "EditorColours.h"
+#include "FlexBoxes.h"
 #include "PresetDatabase.h"
 
 #include <BinaryData.h>
@@ -126,12 +127,7 @@ void ImageCarouselComponent::paint(juce::Graphics& g)
 void ImageCarouselComponent::resized()
 {
     const int w = getWidth();
-    juce::FlexBox row;
-    row.flexDirection = juce::FlexBox::Direction::row;
-    row.flexWrap = juce::FlexBox::Wrap::noWrap;
-    row.alignContent = juce::FlexBox::AlignContent::stretch;
-    row.alignItems = juce::FlexBox::AlignItems::stretch;
-    row.justifyContent = juce::FlexBox::JustifyContent::center;
+    juce::FlexBox row = FlexBoxes::make(FlexBoxes::Direction::row, FlexBoxes::Justify::center);
     row.items.add(juce::FlexItem(*backButton).withFlex(kButtonFlex));
     row.items.add(juce::FlexItem(*presetNameLabel).withFlex(kNameFlex));
     row.items.add(juce::FlexItem(*forwardButton).withFlex(kButtonFlex));

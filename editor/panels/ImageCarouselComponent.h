@@ -44,6 +44,7 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
     void visibilityChanged() override;
     void buttonClicked(juce::Button* button) override;
+    using juce::Component::keyPressed;
     bool keyPressed(const juce::KeyPress& key, juce::Component* originatingComponent) override;
     void handleGlobalMessage(const GlobalMessages::Message& message) override;
 

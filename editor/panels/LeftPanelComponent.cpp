@@ -1,9 +1,10 @@
 #include "LeftPanelComponent.h"
 
 #include "ChoiceItems.h"
-#include "EditorColours.h"
-#include "OverlayPages.h"
 #include "cTemperament.h"
+#include "EditorColours.h"
+#include "FlexBoxes.h"
+#include "OverlayPages.h"
 
 namespace
 {
@@ -17,13 +18,7 @@ constexpr float kNarrowWidth = 10.0f;
 
 juce::FlexBox rowOf(juce::FlexBox::Wrap wrap, juce::FlexBox::JustifyContent justify)
 {
-    juce::FlexBox box;
-    box.flexDirection = juce::FlexBox::Direction::row;
-    box.flexWrap = wrap;
-    box.alignContent = juce::FlexBox::AlignContent::stretch;
-    box.alignItems = juce::FlexBox::AlignItems::stretch;
-    box.justifyContent = justify;
-    return box;
+    return FlexBoxes::make(FlexBoxes::Direction::row, justify, FlexBoxes::Align::stretch, wrap);
 }
 
 juce::FlexItem lineItem(juce::Component& component, float minimumWidth)
@@ -170,12 +165,7 @@ void LeftPanelComponent::resized()
         controls[static_cast<std::size_t>(i / 3)].items.add(
             juce::FlexItem(*controlKnobs[static_cast<std::size_t>(i)]).withFlex(1.0f));
 
-    juce::FlexBox column;
-    column.flexDirection = juce::FlexBox::Direction::column;
-    column.flexWrap = Wrap::noWrap;
-    column.alignContent = juce::FlexBox::AlignContent::stretch;
-    column.alignItems = juce::FlexBox::AlignItems::stretch;
-    column.justifyContent = Justify::spaceBetween;
+    juce::FlexBox column = FlexBoxes::make(FlexBoxes::Direction::column, Justify::spaceBetween);
     column.items = {
         juce::FlexItem(tuning).withFlex(1.0f),      juce::FlexItem(*temperamentHeader).withFlex(kHeaderFlex),
         juce::FlexItem(temperament).withFlex(1.0f), juce::FlexItem(*controlHeader).withFlex(kHeaderFlex),

@@ -1,9 +1,10 @@
 #include "RightPanelComponent.h"
 
+#include "cEfxTable.h"
 #include "ChoiceItems.h"
 #include "EditorColours.h"
+#include "FlexBoxes.h"
 #include "OverlayPages.h"
-#include "cEfxTable.h"
 
 #include <iterator>
 
@@ -32,13 +33,7 @@ constexpr int kNameLength = 256;
 
 juce::FlexBox boxOf(juce::FlexBox::Direction direction)
 {
-    juce::FlexBox box;
-    box.flexDirection = direction;
-    box.flexWrap = juce::FlexBox::Wrap::noWrap;
-    box.alignContent = juce::FlexBox::AlignContent::stretch;
-    box.alignItems = juce::FlexBox::AlignItems::stretch;
-    box.justifyContent = juce::FlexBox::JustifyContent::center;
-    return box;
+    return FlexBoxes::make(direction, FlexBoxes::Justify::center);
 }
 
 juce::FlexItem::Margin rowMargin(float vertical)

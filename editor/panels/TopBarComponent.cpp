@@ -1,6 +1,7 @@
 #include "TopBarComponent.h"
 
 #include "EditorColours.h"
+#include "FlexBoxes.h"
 #include "OverlayPages.h"
 
 #include <BinaryData.h>
@@ -74,13 +75,7 @@ juce::FlexItem itemOf(juce::Component& component, float width, float height)
 
 juce::FlexBox centredRow(juce::FlexBox::JustifyContent justification)
 {
-    juce::FlexBox box;
-    box.flexDirection = juce::FlexBox::Direction::row;
-    box.flexWrap = juce::FlexBox::Wrap::noWrap;
-    box.alignContent = juce::FlexBox::AlignContent::center;
-    box.alignItems = juce::FlexBox::AlignItems::center;
-    box.justifyContent = justification;
-    return box;
+    return FlexBoxes::make(FlexBoxes::Direction::row, justification, FlexBoxes::Align::center);
 }
 } // namespace
 

@@ -3,6 +3,13 @@
 #include "MessageThreadCheck.h"
 #include "ParameterHandles.h"
 
+namespace
+{
+// How the tree stores a parameter: a child with its id and its plain value.
+const juce::Identifier kIdProperty("id");
+const juce::Identifier kValueProperty("value");
+} // namespace
+
 // The current program before and after a user's choice. The first perform is the choice
 // itself, already made; undo and redo put the program back through the target.
 class UndoGestures::ProgramChoice : public juce::UndoableAction
@@ -50,7 +57,7 @@ UndoGestures::~UndoGestures()
 
 void UndoGestures::beginGesture()
 {
-    copyPendingValues();
+    writePendingValues();
     undoManager.beginNewTransaction();
 }
 
@@ -85,4 +92,16 @@ void UndoGestures::parameterGestureChanged(int, bool gestureIsStarting)
 void UndoGestures::copyPendingValues()
 {
     parameters.copyState();
+}
+
+// What copyPendingValues does, without the tree's lock: a gesture begins under the parameter's
+// listener lock, which the tree takes inside its own lock when it replaces its state. Message
+// thread, where the tree is written.
+void UndoGestures::writePendingValues()
+{
+    handles.forEach([this](const AnyParameterHandle& handle) {
+        juce::ValueTree entry = parameters.state.getChildWithProperty(kIdProperty, handle->paramID);
+        if (entry.isValid())
+            entry.setProperty(kValueProperty, handle->convertFrom0to1(handle->getValue()), &undoManager);
+    });
 }

@@ -44,6 +44,7 @@ private:
     void parameterValueChanged(int, float) override {}
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
     void copyPendingValues();
+    void writePendingValues();
 
     juce::AudioProcessorValueTreeState& parameters;
     juce::UndoManager& undoManager;

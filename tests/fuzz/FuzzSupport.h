@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Helpers the fuzz targets share: the invariant check, scratch files and the log set-up.
 namespace fuzz
@@ -18,6 +20,18 @@ bool writeFile(const std::string& path, const std::uint8_t* data, std::size_t si
 // Every log line is formatted, so the fuzzers reach the formatting code as well (run with
 // -close_fd_mask=2 to keep the lines off the terminal).
 void enableAllLogLevels();
+
+// Seed corpora: each seed a file name and its bytes, each kind a target's name and its seeds.
+using Seeds = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
+struct SeedKind
+{
+    const char* name;
+    Seeds (*seeds)();
+};
+
+// A seed writer's main: "PROGRAM TARGET FOLDER" writes the seeds of the kind named TARGET into
+// FOLDER. 0 when they are written, 1 when a file could not be, 2 for a wrong call.
+int writeSeeds(int argc, char** argv, const SeedKind* kinds, std::size_t count);
 } // namespace fuzz
 
 // The entry points libFuzzer calls.

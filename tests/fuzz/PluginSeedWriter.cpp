@@ -11,8 +11,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdio>
-#include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +19,7 @@
 namespace
 {
 using Bytes = std::vector<std::uint8_t>;
-using Seeds = std::vector<std::pair<std::string, Bytes>>;
+using fuzz::Seeds;
 
 Bytes bytesOf(const void* data, std::size_t size)
 {
@@ -130,13 +129,7 @@ Seeds updateSeeds()
     };
 }
 
-struct SeedKind
-{
-    const char* name;
-    Seeds (*seeds)();
-};
-
-constexpr SeedKind kKinds[] = {
+constexpr fuzz::SeedKind kKinds[] = {
     { "plugin-state", stateSeeds },
     { "user-files", userFileSeeds },
     { "ai-answer", answerSeeds },
@@ -146,28 +139,5 @@ constexpr SeedKind kKinds[] = {
 
 int main(int argc, char** argv)
 {
-    const SeedKind* kind = nullptr;
-    for (const SeedKind& k : kKinds)
-        kind = argc == 3 && std::strcmp(argv[1], k.name) == 0 ? &k : kind;
-    if (kind == nullptr)
-    {
-        std::fprintf(stderr, "usage: q8m_fuzz_plugin_seeds TARGET FOLDER\n");
-        return 2;
-    }
-    const std::string folder = argv[2];
-    const Seeds seeds = kind->seeds();
-    if (seeds.empty())
-    {
-        std::fprintf(stderr, "no seeds for %s\n", kind->name);
-        return 1;
-    }
-    for (const auto& [name, bytes] : seeds)
-    {
-        if (!fuzz::writeFile(folder + "/" + name, bytes.data(), bytes.size()))
-        {
-            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return fuzz::writeSeeds(argc, argv, kKinds, std::size(kKinds));
 }

@@ -8,8 +8,7 @@
 #include "cSoundInfo.h"
 #include "cSystemSysex.h"
 
-#include <cstdio>
-#include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,7 +16,7 @@
 namespace
 {
 using Bytes = Sf2Writer::Bytes;
-using Seeds = std::vector<std::pair<std::string, Bytes>>;
+using fuzz::Seeds;
 
 Bytes bytesOf(const std::string& text)
 {
@@ -190,13 +189,7 @@ Seeds soundListSeeds()
     };
 }
 
-struct SeedKind
-{
-    const char* name;
-    Seeds (*seeds)();
-};
-
-constexpr SeedKind kKinds[] = {
+constexpr fuzz::SeedKind kKinds[] = {
     { "font-load", fontSeeds },
     { "synth-sysex", sysexSeeds },
     { "synth-commands", commandSeeds },
@@ -206,22 +199,5 @@ constexpr SeedKind kKinds[] = {
 
 int main(int argc, char** argv)
 {
-    const SeedKind* kind = nullptr;
-    for (const SeedKind& k : kKinds)
-        kind = argc == 3 && std::strcmp(argv[1], k.name) == 0 ? &k : kind;
-    if (kind == nullptr)
-    {
-        std::fprintf(stderr, "usage: q8m_fuzz_seeds TARGET FOLDER\n");
-        return 2;
-    }
-    const std::string folder = argv[2];
-    for (const auto& [name, bytes] : kind->seeds())
-    {
-        if (!fuzz::writeFile(folder + "/" + name, bytes.data(), bytes.size()))
-        {
-            std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return fuzz::writeSeeds(argc, argv, kKinds, std::size(kKinds));
 }

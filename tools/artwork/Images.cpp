@@ -98,7 +98,8 @@ juce::Image makePianoSheet(const juce::Array<GeneratedImage>& images)
     g.fillAll(juce::Colour(palette::panel));
     for (int index = 0; index < pianoCount; ++index)
     {
-        const juce::Rectangle<float> cell(margin + index * (cellWidth + margin), margin, cellWidth, cellHeight);
+        const juce::Rectangle<float> cell(static_cast<float>(margin + index * (cellWidth + margin)), margin, cellWidth,
+                                          cellHeight);
         drawScaled(g, find(images, "piano_image_" + juce::String(index) + ".png"), cell);
         drawScaled(g, find(images, barRows[index % 6].fileName),
                    { cell.getX() + 32, cell.getY() + 62, cellWidth - 64, 7 });
@@ -116,8 +117,8 @@ juce::Image makeControlSheet(const juce::Array<GeneratedImage>& images)
     {
         const auto frame = step * 20;
         const juce::Rectangle<int> source(0, frame * knobFrameSize, knobFrameSize, knobFrameSize);
-        g.drawImage(knob.getClippedImage(source), { 20.0f + step * 86.0f, 20.0f, 72.0f, 72.0f });
-        g.drawImage(knob.getClippedImage(source), { 34.0f + step * 86.0f, 110.0f, 44.0f, 44.0f });
+        g.drawImage(knob.getClippedImage(source), { 20.0f + static_cast<float>(step) * 86.0f, 20.0f, 72.0f, 72.0f });
+        g.drawImage(knob.getClippedImage(source), { 34.0f + static_cast<float>(step) * 86.0f, 110.0f, 44.0f, 44.0f });
     }
     float x = 20.0f;
     for (const auto& row : glyphRows)
@@ -134,8 +135,8 @@ juce::Image makeControlSheet(const juce::Array<GeneratedImage>& images)
     for (int index = 0; index < 6; ++index)
     {
         const auto bar = find(images, barRows[index].fileName);
-        drawScaled(g, bar, { 20.0f, 350.0f + index * 20.0f, 322.0f, 14.0f });
-        drawScaled(g, bar, { 380.0f, 353.0f + index * 20.0f, 203.0f, 7.0f });
+        drawScaled(g, bar, { 20.0f, 350.0f + static_cast<float>(index) * 20.0f, 322.0f, 14.0f });
+        drawScaled(g, bar, { 380.0f, 353.0f + static_cast<float>(index) * 20.0f, 203.0f, 7.0f });
     }
     return sheet;
 }

@@ -127,7 +127,7 @@ void drawKnobRow(juce::Graphics& g, juce::Point<float> first, int count, float s
 {
     for (int knob = 0; knob < count; ++knob)
     {
-        const auto centre = first.translated(spacing * knob, 0.0f);
+        const auto centre = first.translated(spacing * static_cast<float>(knob), 0.0f);
         juce::Path cap;
         cap.addEllipse(juce::Rectangle<float>(radius * 2.0f, radius * 2.0f).withCentre(centre));
         g.setColour(juce::Colours::black.withAlpha(0.6f));
@@ -160,7 +160,7 @@ void drawDisplay(juce::Graphics& g, juce::Rectangle<float> area)
     for (int segment = 0; segment < segments; ++segment)
     {
         g.setColour(amber().brighter(0.5f).withAlpha(segment == 4 ? 0.35f : 0.95f));
-        g.fillRect(glass.withX(glass.getX() + segment * step).withWidth(step * 0.7f));
+        g.fillRect(glass.withX(glass.getX() + static_cast<float>(segment) * step).withWidth(step * 0.7f));
     }
 }
 
@@ -307,7 +307,8 @@ void drawShapeDetails(juce::Graphics& g, const Design& design, const Geometry& a
         {
             g.setColour(led % 3 == 0 ? amber().brighter(0.8f) : amber().withAlpha(0.35f));
             g.fillEllipse(juce::Rectangle<float>(5.0f, 5.0f)
-                              .withCentre({ at.right - 200.0f + led * 26.0f, (at.lidBackY + at.lidFrontY) * 0.5f }));
+                              .withCentre({ at.right - 200.0f + static_cast<float>(led) * 26.0f,
+                                            (at.lidBackY + at.lidFrontY) * 0.5f }));
         }
         drawDisplay(g, juce::Rectangle<float>(96.0f, 24.0f)
                            .withCentre({ at.centreX() + 40.0f, (at.lidBackY + at.lidFrontY) * 0.5f }));

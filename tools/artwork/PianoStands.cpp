@@ -62,8 +62,8 @@ void drawSpeakerCabinet(juce::Graphics& g, const Design& design, const Geometry&
     }
     for (int cone = 0; cone < 4; ++cone)
     {
-        const auto centre =
-            juce::Point<float>(cloth.getX() + cloth.getWidth() * (0.14f + cone * 0.24f), cloth.getCentreY());
+        const auto centre = juce::Point<float>(
+            cloth.getX() + cloth.getWidth() * (0.14f + static_cast<float>(cone) * 0.24f), cloth.getCentreY());
         g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.5f), centre,
                                                juce::Colours::transparentBlack,
                                                centre.translated(cloth.getHeight() * 0.42f, 0.0f), true));

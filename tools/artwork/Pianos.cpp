@@ -157,7 +157,7 @@ void drawBackdrop(juce::Graphics& g, juce::Rectangle<float> canvas, const Geomet
     // Faint beams fanning up from behind the instrument.
     for (int beam = 0; beam < 9; ++beam)
     {
-        const auto angle = juce::degreesToRadians(-64.0f + beam * 16.0f);
+        const auto angle = juce::degreesToRadians(-64.0f + static_cast<float>(beam) * 16.0f);
         const auto spread = juce::degreesToRadians(beam % 2 == 0 ? 3.0f : 1.6f);
         juce::Path wedge;
         wedge.addTriangle(source, source.getPointOnCircumference(900.0f, angle - spread),
