@@ -2,11 +2,14 @@
 
 #include "support/AllocationCounter.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 #include <thread>
 
@@ -450,5 +453,42 @@ std::size_t residentBytes()
     std::size_t resident = 0;
     statm >> pages >> resident;
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+void expectHeldUp(const StressResult& result, bool bypassExpected)
+{
+    ASSERT_TRUE(result.prepared);
+    EXPECT_EQ(result.nonFiniteSamples, 0) << result;
+    EXPECT_EQ(result.allocations, 0) << result;
+    // The paths ran: counted blocks, automation, the editor twice, two restores, reset, bypass.
+    EXPECT_GT(result.countedBlocks, 0) << result;
+    EXPECT_GT(result.peak, 0.0f) << result;
+    EXPECT_GT(result.automations, 0) << result;
+    EXPECT_EQ(result.editorOpenings, 2) << result;
+    EXPECT_EQ(result.editorFailures, 0) << result;
+    EXPECT_EQ(result.stateRestores, 2) << result;
+    EXPECT_EQ(result.stateFailures, 0) << result;
+    EXPECT_EQ(result.resets, 1) << result;
+    EXPECT_EQ(result.bypassedBlocks > 0, bypassExpected) << result;
+}
+
+void expectMemoryHoldsOverSessions(StressTarget& target, uint32_t seed, bool bypassExpected)
+{
+    constexpr int kSessions = 8;
+    constexpr int kSettled = 3;
+    constexpr std::size_t kGrowthBound = 4u << 20;
+    const StressCase session { 48000.0, 0, 0.25 };
+    std::size_t settled = 0;
+    for (int i = 0; i < kSessions; ++i)
+    {
+        expectHeldUp(runStressCase(target, session, seed + static_cast<uint32_t>(i)), bypassExpected);
+        const std::size_t resident = residentBytes();
+        std::cout << "[ session ] " << i << ": " << resident / 1024 << " KiB resident\n";
+        if (i + 1 == kSettled)
+            settled = resident;
+        if (i + 1 > kSettled)
+        {
+            EXPECT_LE(resident, settled + kGrowthBound) << "session " << i;
+        }
+    }
 }
 } // namespace q8m_test

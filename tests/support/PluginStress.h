@@ -140,4 +140,14 @@ StressResult runStressCase(StressTarget& target, const StressCase& stressCase, u
 
 // The process's resident memory in bytes, from /proc/self/statm.
 std::size_t residentBytes();
+
+// The checks of a case: finite output, no allocation of the plug-in's on the audio thread after
+// warm-up, and every step run (bypass only where the format has it).
+void expectHeldUp(const StressResult& result, bool bypassExpected);
+
+// One session (an instance made, played with everything the driver does, and deleted) after
+// another: after the first sessions have filled the caches, the process holds its size within
+// the bound. The bound is well below what one lost copy of the engine's working memory per
+// session adds up to over the sessions after settling (about 2.4 MB each).
+void expectMemoryHoldsOverSessions(StressTarget& target, uint32_t seed, bool bypassExpected);
 } // namespace q8m_test

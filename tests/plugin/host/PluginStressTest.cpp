@@ -19,7 +19,6 @@
 #include <public.sdk/source/common/memorystream.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 
 Q8M_COUNTING_OPERATOR_NEW
@@ -28,7 +27,6 @@ namespace
 {
 using q8m_test::StressBlock;
 using q8m_test::StressCase;
-using q8m_test::StressResult;
 
 constexpr uint32_t kSeed = 20261228;
 // VST2's opcodes for bypass, which JUCE's hosting does not send of its own, and for the state.
@@ -231,23 +229,6 @@ protected:
     juce::PluginDescription description;
 };
 
-void expectSound(const StressResult& result, bool bypassExpected)
-{
-    ASSERT_TRUE(result.prepared);
-    EXPECT_EQ(result.nonFiniteSamples, 0) << result;
-    EXPECT_EQ(result.allocations, 0) << result;
-    // The paths ran: counted blocks, automation, the editor, two restores, bypass and reset.
-    EXPECT_GT(result.countedBlocks, 0) << result;
-    EXPECT_GT(result.peak, 0.0f) << result;
-    EXPECT_GT(result.automations, 0) << result;
-    EXPECT_EQ(result.editorOpenings, 2) << result;
-    EXPECT_EQ(result.editorFailures, 0) << result;
-    EXPECT_EQ(result.stateRestores, 2) << result;
-    EXPECT_EQ(result.stateFailures, 0) << result;
-    EXPECT_EQ(result.resets, 1) << result;
-    EXPECT_EQ(result.bypassedBlocks > 0, bypassExpected) << result;
-}
-
 TEST_P(PluginStressTest, HoldsUpAtEveryRateAndBlockSize)
 {
     ASSERT_TRUE(describe()) << GetParam().pathVariable;
@@ -255,7 +236,7 @@ TEST_P(PluginStressTest, HoldsUpAtEveryRateAndBlockSize)
     for (const StressCase& stressCase : q8m_test::stressCases())
     {
         SCOPED_TRACE(testing::Message() << stressCase);
-        expectSound(q8m_test::runStressCase(target, stressCase, kSeed), true);
+        q8m_test::expectHeldUp(q8m_test::runStressCase(target, stressCase, kSeed), true);
     }
 }
 
@@ -268,32 +249,13 @@ TEST_P(PluginStressTest, CounterSeesThePluginsOwnAllocations)
     EXPECT_GT(target.countStateAllocations(), 0);
 }
 
-// One session (an instance made, played with everything above, and deleted) after another:
-// after the first sessions have filled the caches, the process holds its size. A host that
-// unloads the module with its last instance (JUCE's VST2 hosting does) loads it afresh each time.
-// The bound is well below what one lost copy of the engine's working memory per session adds up
-// to over the sessions after settling (about 2.4 MB each).
+// A host that unloads the module with its last instance (JUCE's VST2 hosting does) loads it
+// afresh each session.
 TEST_P(PluginStressTest, MemoryHoldsOverRepeatedSessions)
 {
-    constexpr int kSessions = 8;
-    constexpr int kSettled = 3;
-    constexpr std::size_t kGrowthBound = 4u << 20;
     ASSERT_TRUE(describe()) << GetParam().pathVariable;
     JuceStressTarget target(*format, description, GetParam().vst2);
-    const StressCase session { 48000.0, 0, 0.25 };
-    std::size_t settled = 0;
-    for (int i = 0; i < kSessions; ++i)
-    {
-        expectSound(q8m_test::runStressCase(target, session, kSeed + static_cast<uint32_t>(i)), true);
-        const std::size_t resident = q8m_test::residentBytes();
-        std::cout << "[ session ] " << i << ": " << resident / 1024 << " KiB resident\n";
-        if (i + 1 == kSettled)
-            settled = resident;
-        if (i + 1 > kSettled)
-        {
-            EXPECT_LE(resident, settled + kGrowthBound) << "session " << i;
-        }
-    }
+    q8m_test::expectMemoryHoldsOverSessions(target, kSeed, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
