@@ -80,10 +80,28 @@ unsigned char* reserve(std::size_t bytes, bool& mapped)
 
 std::atomic<bool> cRtMemory::s_heapOnly { false };
 
+namespace
+{
+// Returns the process arena's reservation when the module's statics are destroyed (a host
+// unloading the plug-in), so that loading it again does not leave one arena behind per load.
+class cArenaRelease
+{
+public:
+    explicit cArenaRelease(cRtMemory& memory) : m_memory(memory) {}
+    ~cArenaRelease() { m_memory.releaseIfUnused(); }
+
+private:
+    cRtMemory& m_memory;
+};
+} // namespace
+
 cRtMemory& cRtMemory::getInstance()
 {
     // Never destroyed: objects deleted during static destruction still return their blocks.
+    // Statics made before the arena are destroyed after the release; while they hold a block
+    // the reservation stays.
     static cRtMemory& memory = *new cRtMemory(kDefaultArenaBytes);
+    static const cArenaRelease release(memory);
     return memory;
 }
 
@@ -97,17 +115,35 @@ cRtMemory::cRtMemory(std::size_t arenaBytes)
 
 cRtMemory::~cRtMemory()
 {
+    unmap();
+}
+
+bool cRtMemory::releaseIfUnused() noexcept
+{
+    if (m_bytesInUse.load() != 0)
+        return false;
+    unmap();
+    return true;
+}
+
+void cRtMemory::unmap() noexcept
+{
     if (m_arena == nullptr)
         return;
     unpoison(m_arena, m_carved.load());
 #if defined(Q8M_RT_MMAP)
     if (m_mapped)
-    {
         munmap(m_arena, m_arenaBytes);
-        return;
-    }
-#endif
+    else
+        std::free(m_arena);
+#else
     std::free(m_arena);
+#endif
+    m_arena = nullptr;
+    m_arenaBytes = 0;
+    m_carved.store(0);
+    for (std::atomic<std::uint64_t>& head : m_free)
+        head.store(0);
 }
 
 int cRtMemory::classOf(std::size_t bytes) noexcept

@@ -56,6 +56,10 @@ public:
     std::size_t getBytesCarved() const { return m_carved.load(std::memory_order_relaxed); }
     std::uint64_t getRefusals() const { return m_refusals.load(std::memory_order_relaxed); }
 
+    // Gives the reservation back when no block is in use (true then); later requests are
+    // refused and take the heap fallback. For the end of the module, not while playing.
+    bool releaseIfUnused() noexcept;
+
     // Tests only: while set, cRtObject and cRtAllocator take their memory from the system heap,
     // as if the arena did not exist (blocks already handed out are still released to it).
     static void setHeapOnly(bool heapOnly) { s_heapOnly.store(heapOnly, std::memory_order_relaxed); }
@@ -77,6 +81,7 @@ private:
     void* carve(int sizeClass) noexcept;
     void* pop(int sizeClass) noexcept;
     void refuse(const char* format, std::size_t bytes) noexcept;
+    void unmap() noexcept;
 
     unsigned char* m_arena = nullptr;
     std::size_t m_arenaBytes = 0;

@@ -412,34 +412,7 @@ TEST_F(ClapPluginTest, ProcessingEventsAllocatesNothing)
     plugin->deactivate(plugin);
 }
 
-struct Bytes
-{
-    std::vector<char> data;
-    std::size_t read = 0;
-
-    clap_ostream_t output()
-    {
-        return { this, [](const clap_ostream_t* s, const void* buffer, uint64_t size) -> int64_t {
-                    // Written in pieces, as hosts may.
-                    auto& self = *static_cast<Bytes*>(s->ctx);
-                    const uint64_t piece = std::min<uint64_t>(size, 1000);
-                    const char* bytes = static_cast<const char*>(buffer);
-                    self.data.insert(self.data.end(), bytes, bytes + piece);
-                    return static_cast<int64_t>(piece);
-                } };
-    }
-    clap_istream_t input()
-    {
-        read = 0;
-        return { this, [](const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
-                    auto& self = *static_cast<Bytes*>(s->ctx);
-                    const uint64_t piece = std::min<uint64_t>({ size, 777, self.data.size() - self.read });
-                    std::memcpy(buffer, self.data.data() + self.read, piece);
-                    self.read += piece;
-                    return static_cast<int64_t>(piece);
-                } };
-    }
-};
+using Bytes = q8m_test::ClapStateBytes;
 
 TEST_F(ClapPluginTest, StateCarriesParametersAndPresetToAnotherInstance)
 {

@@ -58,8 +58,8 @@ const clap_host_params_t ClapTestHost::params = {
 };
 
 const clap_host_thread_check_t ClapTestHost::threadCheck = {
-    [](const clap_host_t* h) { return std::this_thread::get_id() == from(h).mainThread && !from(h).onAudioThread; },
-    [](const clap_host_t* h) { return from(h).onAudioThread; },
+    [](const clap_host_t* h) { return std::this_thread::get_id() == from(h).mainThread && !from(h).isAudioThread(); },
+    [](const clap_host_t* h) { return from(h).isAudioThread(); },
 };
 
 const clap_host_timer_support_t ClapTestHost::timerSupport = {
@@ -199,17 +199,55 @@ void ClapTestHost::pump(std::chrono::milliseconds duration)
     }
 }
 
+clap_ostream_t ClapStateBytes::output()
+{
+    return { this, [](const clap_ostream_t* s, const void* buffer, uint64_t size) -> int64_t {
+                auto& self = *static_cast<ClapStateBytes*>(s->ctx);
+                const uint64_t piece = std::min<uint64_t>(size, 1000);
+                const char* bytes = static_cast<const char*>(buffer);
+                self.data.insert(self.data.end(), bytes, bytes + piece);
+                return static_cast<int64_t>(piece);
+            } };
+}
+
+clap_istream_t ClapStateBytes::input()
+{
+    read = 0;
+    return { this, [](const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
+                auto& self = *static_cast<ClapStateBytes*>(s->ctx);
+                const uint64_t piece = std::min<uint64_t>({ size, 777, self.data.size() - self.read });
+                std::memcpy(buffer, self.data.data() + self.read, piece);
+                self.read += piece;
+                return static_cast<int64_t>(piece);
+            } };
+}
+
 ClapProcessBlock::ClapProcessBlock(uint32_t framesIn) : frames(framesIn)
 {
     for (std::vector<float>& channel : channels)
         channel.assign(frames, 0.0f);
 }
 
+void ClapProcessBlock::reserve(std::size_t count)
+{
+    events.reserve(count);
+    reported.reserve(count);
+}
+
+void ClapProcessBlock::setFrames(uint32_t framesIn)
+{
+    frames = framesIn;
+    for (std::vector<float>& channel : channels)
+        channel.resize(frames);
+}
+
+// In time order, after the events of the same time (no sort buffer: a block within its room
+// allocates nothing).
 void ClapProcessBlock::add(const Event& event)
 {
-    events.push_back(event);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& a, const Event& b) { return a.header.time < b.header.time; });
+    const auto later = std::upper_bound(events.begin(), events.end(), event.header.time,
+                                        [](uint32_t time, const Event& e) { return time < e.header.time; });
+    events.insert(later, event);
 }
 
 namespace
@@ -239,6 +277,13 @@ void ClapProcessBlock::midi(uint32_t time, uint8_t status, uint8_t data1, uint8_
 {
     Event event {};
     event.midi = { header<clap_event_midi_t>(CLAP_EVENT_MIDI, time), 0, { status, data1, data2 } };
+    add(event);
+}
+
+void ClapProcessBlock::sysex(uint32_t time, const uint8_t* bytes, uint32_t size)
+{
+    Event event {};
+    event.sysex = { header<clap_event_midi_sysex_t>(CLAP_EVENT_MIDI_SYSEX, time), 0, bytes, size };
     add(event);
 }
 

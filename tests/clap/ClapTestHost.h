@@ -6,11 +6,13 @@
 #include <clap/events.h>
 #include <clap/ext/gui.h>
 #include <clap/ext/params.h>
+#include <clap/ext/state.h>
 #include <clap/ext/thread-check.h>
 #include <clap/ext/timer-support.h>
 #include <clap/plugin-factory.h>
 #include <clap/plugin.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -57,6 +59,9 @@ public:
     int timerCalls = 0;
     int fdCalls = 0;
     bool onAudioThread = false;
+    // A thread of the host's own that plays the plug-in; the main thread otherwise.
+    void setAudioThread(std::thread::id id) { audioThread.store(id); }
+    bool isAudioThread() const { return onAudioThread || std::this_thread::get_id() == audioThread.load(); }
 
 private:
     struct Timer
@@ -78,6 +83,7 @@ private:
     clap_host_t host {};
     const clap_plugin_t* instance = nullptr;
     std::thread::id mainThread;
+    std::atomic<std::thread::id> audioThread {};
     std::vector<Timer> timers;
     std::vector<Fd> fds;
     clap_id nextTimerId = 1;
@@ -89,15 +95,33 @@ private:
     static const clap_host_gui_t gui;
 };
 
+// A state in memory, written and read in pieces as hosts may.
+struct ClapStateBytes
+{
+    std::vector<char> data;
+    std::size_t read = 0;
+
+    clap_ostream_t output();
+    // From the start.
+    clap_istream_t input();
+};
+
 // Event lists and audio buffers of one process call.
 class ClapProcessBlock
 {
 public:
     explicit ClapProcessBlock(uint32_t frames);
 
+    // Room for this many events in and out, so that a block within it never allocates; and
+    // another length of block, up to the one made with.
+    void reserve(std::size_t events);
+    void setFrames(uint32_t frames);
+
     void noteOn(uint32_t time, int key, double velocity);
     void noteOff(uint32_t time, int key);
     void midi(uint32_t time, uint8_t status, uint8_t data1, uint8_t data2);
+    // The bytes stay the caller's and must outlive run.
+    void sysex(uint32_t time, const uint8_t* bytes, uint32_t size);
     void parameter(uint32_t time, clap_id id, double value);
 
     // Runs process once; the events are consumed.
@@ -118,6 +142,7 @@ private:
         clap_event_header_t header;
         clap_event_note_t note;
         clap_event_midi_t midi;
+        clap_event_midi_sysex_t sysex;
         clap_event_param_value_t value;
     };
     void add(const Event& event);

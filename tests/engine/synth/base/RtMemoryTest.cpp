@@ -140,6 +140,32 @@ TEST(RtMemory, ARefusedRequestFallsBackToTheHeapWithAnErrorLine)
     EXPECT_EQ(memory.getBytesInUse(), 0u);
 }
 
+// As when the module unloads: the reservation goes back only with every block returned, and
+// what is asked for after that comes from the heap.
+TEST(RtMemory, TheReservationIsGivenBackOnlyWhenNoBlockIsInUse)
+{
+    cRtMemory memory(kSmallArena);
+    void* held = memory.allocate(100);
+    ASSERT_TRUE(memory.owns(held));
+    EXPECT_FALSE(memory.releaseIfUnused());
+    EXPECT_EQ(memory.getArenaBytes(), kSmallArena);
+    std::memset(held, 1, 100);
+    memory.deallocate(held, 100);
+
+    EXPECT_TRUE(memory.releaseIfUnused());
+    EXPECT_EQ(memory.getArenaBytes(), 0u);
+    EXPECT_FALSE(memory.owns(held));
+    CapturedLog log({ 3 });
+    EXPECT_EQ(memory.allocate(100), nullptr);
+    void* fromHeap = memory.allocateOrHeap(100);
+    ASSERT_NE(fromHeap, nullptr);
+    EXPECT_FALSE(memory.owns(fromHeap));
+    std::memset(fromHeap, 0, 100);
+    memory.deallocateAny(fromHeap, 100);
+    EXPECT_TRUE(contains(log.lines(), "ERROR Real-time memory: 100 bytes from the heap"));
+    EXPECT_TRUE(memory.releaseIfUnused());
+}
+
 TEST(RtMemory, ThreadsAllocatingAndFreeingAtOnceNeverShareABlock)
 {
     constexpr int kThreads = 4;
