@@ -63,6 +63,49 @@ bool writeState(const juce::File& file, const juce::XmlElement& state)
 
 using Json = nlohmann::ordered_json; // keeps the keys of every entry read in their order
 
+// A JSON value as the framework's var. The text is parsed by nlohmann, which checks its UTF-8 and
+// takes any number: the framework's own parser overflows on a long integer.
+juce::var varOf(const Json& value)
+{
+    switch (value.type())
+    {
+    case Json::value_t::object:
+    {
+        auto object = std::make_unique<juce::DynamicObject>();
+        for (const auto& [key, member] : value.items())
+            object->setProperty(juce::Identifier(juce::String::fromUTF8(key.c_str())), varOf(member));
+        return juce::var(object.release());
+    }
+    case Json::value_t::array:
+    {
+        juce::Array<juce::var> items;
+        for (const Json& item : value)
+            items.add(varOf(item));
+        return items;
+    }
+    case Json::value_t::string:
+        return juce::String::fromUTF8(value.get_ref<const std::string&>().c_str());
+    case Json::value_t::boolean:
+        return value.get<bool>();
+    case Json::value_t::number_integer:
+        return static_cast<juce::int64>(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        return value.get<double>();
+    case Json::value_t::null:
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+        return {};
+    }
+    return {};
+}
+
+juce::var parseJson(const char* text, std::size_t size)
+{
+    const Json document = Json::parse(text, text + size, nullptr, false);
+    return document.is_discarded() ? juce::var() : varOf(document);
+}
+
 constexpr const char* kPresetsKey = "presets";
 constexpr const char* kFilenameKey = "filename";
 constexpr const char* kDefaultFilename = "default";
@@ -205,9 +248,10 @@ void PresetDatabase::loadDatabase()
 
 void PresetDatabase::addPresetsFromFile(const juce::File& file, int type)
 {
-    if (!file.existsAsFile())
+    juce::MemoryBlock text;
+    if (!file.existsAsFile() || !file.loadFileAsData(text))
         return;
-    const juce::var document = juce::JSON::parse(file);
+    const juce::var document = parseJson(static_cast<const char*>(text.getData()), text.getSize());
     if (const juce::Array<juce::var>* entries = document["presets"].getArray())
         for (const juce::var& entry : *entries)
             addPresetFromVar(entry, type);
@@ -432,7 +476,7 @@ bool PresetDatabase::commitDatabase(const std::string& text, const juce::Array<P
 {
     if (!writeDatabaseText(text))
         return false;
-    listUserPresets(juce::JSON::parse(juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))), known);
+    listUserPresets(parseJson(text.data(), text.size()), known);
     return true;
 }
 

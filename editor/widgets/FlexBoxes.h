@@ -11,8 +11,7 @@ using Justify = juce::FlexBox::JustifyContent;
 using Align = juce::FlexBox::AlignItems;
 using Wrap = juce::FlexBox::Wrap;
 
-inline juce::FlexBox make(Direction direction, Justify justify, Align align = Align::stretch,
-                          Wrap wrap = Wrap::noWrap)
+inline juce::FlexBox make(Direction direction, Justify justify, Align align = Align::stretch, Wrap wrap = Wrap::noWrap)
 {
     using Content = juce::FlexBox::AlignContent;
     juce::FlexBox box;

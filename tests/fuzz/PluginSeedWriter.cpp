@@ -1,8 +1,9 @@
-// Writes the seed corpus of the fuzz targets above the engine (plug-in state, user files, AI and
-// version-check answers) into a folder, with the program's own writers: what each reader meets
+// Writes the seed corpus of the fuzz targets above the engine (plug-in state, preset database and
+// files, user files, AI and version-check answers) into a folder, with the program's own writers: what each reader meets
 // in use, plus cut and broken forms of it.
 #include "FuzzSupport.h"
 
+#include "plugin/PresetFixtures.h"
 #include "plugin/TestDataFolder.h"
 
 #include "cTemperament.h"
@@ -59,6 +60,26 @@ Seeds stateSeeds()
             seeds.emplace_back("older.bin", bytesOf(older.getData(), older.getSize()));
         }
     return seeds;
+}
+
+Bytes fileWithChoice(std::uint8_t choice, const juce::File& file);
+
+// A user database (choice byte 0) and a user preset file (1) as the program writes them, and
+// both cut short.
+Seeds presetSeeds()
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    q8m_test::TestDataFolder install;
+    if (!install.writeStandardInstallation() ||
+        !q8m_test::writeUserPresets(install, { { "Mine", "mine.qvb", { { "revSend", 20.0f } } } }))
+        return {};
+    const juce::File folder = install.getUserFolder().getChildFile("Preset");
+    const Bytes database = fileWithChoice(0, folder.getChildFile("presets.qvdb"));
+    const Bytes preset = fileWithChoice(1, folder.getChildFile("mine.qvb"));
+    return { { "database.json", database },
+             { "preset.xml", preset },
+             { "database-cut.json", cut(database) },
+             { "preset-cut.xml", cut(preset) } };
 }
 
 Bytes fileWithChoice(std::uint8_t choice, const juce::File& file)
@@ -130,10 +151,8 @@ Seeds updateSeeds()
 }
 
 constexpr fuzz::SeedKind kKinds[] = {
-    { "plugin-state", stateSeeds },
-    { "user-files", userFileSeeds },
-    { "ai-answer", answerSeeds },
-    { "update-answer", updateSeeds },
+    { "plugin-state", stateSeeds }, { "user-files", userFileSeeds },  { "preset-database", presetSeeds },
+    { "ai-answer", answerSeeds },   { "update-answer", updateSeeds },
 };
 } // namespace
 

@@ -190,6 +190,20 @@ TEST_F(PresetDatabaseTest, BrokenOrForeignDatabaseFilesGiveNothingAndNoMessage)
     EXPECT_TRUE(errors.take().empty());
 }
 
+// Numbers past any integer type and text that is no UTF-8 are read, or refused, without the
+// parser overflowing or reading past the text.
+TEST_F(PresetDatabaseTest, LongNumbersAndBrokenTextAreReadSafely)
+{
+    writeText(userDatabase(), "{\"presets\": [{\"name\": \"Big\", \"filename\": \"big.qvb\", "
+                              "\"type\": 22222222222222222222222222, \"favorite\": 18446744073709551615}]}");
+    EXPECT_EQ(PresetDatabase().getPreset(0).name, "Big");
+
+    const char broken[] = "{\"presets\": [{\"name\": \"\xC1\xF8\", \"filename\": \"b.qvb\"}]}";
+    ASSERT_TRUE(userDatabase().replaceWithData(broken, sizeof(broken) - 1));
+    EXPECT_EQ(PresetDatabase().getPresetCount(), 0);
+    EXPECT_TRUE(errors.take().empty());
+}
+
 TEST_F(PresetDatabaseTest, FactoryEntriesComeFirstAndEveryFieldDefaults)
 {
     writeInstallation(R"({"name": "Mine", "tags": " warm ,vintage", "favorite": true, "author": "Ann",)"
