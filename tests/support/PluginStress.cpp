@@ -473,22 +473,27 @@ void expectHeldUp(const StressResult& result, bool bypassExpected)
 
 void expectMemoryHoldsOverSessions(StressTarget& target, uint32_t seed, bool bypassExpected)
 {
-    constexpr int kSessions = 8;
-    constexpr int kSettled = 3;
+    // Resident memory moves by several MiB from session to session as the allocator keeps and
+    // returns pages, so the last sessions are held against the highest of the settled ones: a
+    // leak of a few hundred KiB a session adds up past the bound over the sessions between.
+    constexpr int kSessions = 14;
+    constexpr int kSettledFrom = 2;
+    constexpr int kSettledTo = 5;
+    constexpr int kCheckedFrom = 11;
     constexpr std::size_t kGrowthBound = 4u << 20;
     const StressCase session { 48000.0, 0, 0.25 };
     std::size_t settled = 0;
+    std::size_t last = 0;
     for (int i = 0; i < kSessions; ++i)
     {
         expectHeldUp(runStressCase(target, session, seed + static_cast<uint32_t>(i)), bypassExpected);
         const std::size_t resident = residentBytes();
         std::cout << "[ session ] " << i << ": " << resident / 1024 << " KiB resident\n";
-        if (i + 1 == kSettled)
-            settled = resident;
-        if (i + 1 > kSettled)
-        {
-            EXPECT_LE(resident, settled + kGrowthBound) << "session " << i;
-        }
+        if (i >= kSettledFrom && i <= kSettledTo)
+            settled = std::max(settled, resident);
+        if (i >= kCheckedFrom)
+            last = std::max(last, resident);
     }
+    EXPECT_LE(last, settled + kGrowthBound) << "the last sessions against the settled ones";
 }
 } // namespace q8m_test
