@@ -1,6 +1,6 @@
 #include "EffectPageParts.h"
 
-#include "ParameterChoices.h"
+#include "ChoiceItems.h"
 
 namespace
 {
@@ -39,9 +39,7 @@ std::unique_ptr<juce::ComboBoxParameterAttachment> attachChoice(juce::ComboBox& 
     choice.clear(juce::dontSendNotification);
     if (!parameter || parameter.row() == nullptr)
         return {};
-    int itemId = 1;
-    for (const std::string& name : getChoiceNames(parameter.row()->choices))
-        choice.addItem(name, itemId++);
+    addChoiceItems(choice, parameter);
     choice.setTitle(parameter->getName(kNameLength));
     return std::make_unique<juce::ComboBoxParameterAttachment>(*parameter, choice, undo);
 }

@@ -1,10 +1,10 @@
 #include "SettingsPageComponent.h"
 
 #include "AudioDeviceDialog.h"
+#include "ChoiceItems.h"
 #include "cLog.h"
 #include "cSettings.h"
 #include "FlexBoxes.h"
-#include "ParameterChoices.h"
 #include "ParameterHandles.h"
 
 namespace
@@ -57,13 +57,7 @@ void SettingsPageComponent::setUpControls()
 {
     for (int channel = 1; channel <= anyChannelId; ++channel)
         channelChoice.addItem(cSettings::getChannelName(channel), channel);
-    const IntParameterHandle& assign = controller.getParameterHandles().expression.assign;
-    if (assign && assign.row() != nullptr)
-    {
-        int id = 1;
-        for (const std::string& name : getChoiceNames(assign.row()->choices))
-            expressionChoice.addItem(juce::String(name), id++);
-    }
+    addChoiceItems(expressionChoice, controller.getParameterHandles().expression.assign);
     // Screen readers name each control after its caption.
     channelChoice.setTitle(channelCaption.getText());
     expressionChoice.setTitle(expressionCaption.getText());

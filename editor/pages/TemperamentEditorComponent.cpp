@@ -1,5 +1,6 @@
 #include "TemperamentEditorComponent.h"
 
+#include "ChoiceItems.h"
 #include "cTemperament.h"
 #include "EditorColours.h"
 #include "FlexBoxes.h"
@@ -100,9 +101,7 @@ TemperamentEditorComponent::~TemperamentEditorComponent()
 
 void TemperamentEditorComponent::fillChoices()
 {
-    const cTemperament temperament;
-    for (int type = 0; type < cTemperament::kTypeCount; ++type)
-        temperamentChoice.addItem(temperament.getName(type), type + 1);
+    addChoiceItems(temperamentChoice, controller.getParameterHandles().temperament.preset);
     for (int note = 0; note < cTemperament::kNoteCount; ++note)
         rootChoice.addItem(getNoteName(note), note + 1);
     temperamentChoice.setTitle("Temperament");

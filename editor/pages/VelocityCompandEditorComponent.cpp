@@ -1,5 +1,6 @@
 #include "VelocityCompandEditorComponent.h"
 
+#include "ChoiceItems.h"
 #include "cVelocityCompander.h"
 #include "EditorColours.h"
 #include "FlexBoxes.h"
@@ -38,9 +39,7 @@ VelocityCompandEditorComponent::VelocityCompandEditorComponent(EditorController&
             point->addListener(this);
 
     saveButton.addListener(this);
-    const cVelocityCompander compander;
-    for (int index = 0; index < cVelocityCompander::kCurveCount; ++index)
-        curveChoice.addItem(compander.getName(index), index + 1);
+    addChoiceItems(curveChoice, handles.velocityCurve.preset);
     curveChoice.setTitle("Velocity curve");
     presetParameter = handles.velocityCurve.preset.parameter;
     if (presetParameter != nullptr)
